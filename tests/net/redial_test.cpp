@@ -1,0 +1,178 @@
+// The broadband redial against a stand-in nmcli on PATH (NetworkManager and PPPoE cannot run
+// on the test machines).
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "fixtures/stand_in_nmcli.h"
+#include "fixtures/scoped_env.h"
+#include "fixtures/temp_dir.h"
+#include "net/redial.h"
+#include "settings/control_table.h"
+#include "settings/window_state.h"
+
+namespace clipmill::net {
+namespace {
+
+namespace fs = std::filesystem;
+using clipmill::testing::ScopedEnv;
+using clipmill::testing::StandInNetworkManager;
+using clipmill::testing::TempDir;
+
+class Redial : public ::testing::Test {
+protected:
+    Redial() : window(controlTable()), waiter(clock, stop) {
+        window.setText("宽带_名称", "宽带连接");
+        window.setText("宽带_账号", "user01");
+        window.setText("宽带_密码", "s3cret pass");
+    }
+    std::string hint() const { return window.caption("宽带_提示"); }
+
+    StandInNetworkManager nm;
+    WindowState window;
+    FakeClock clock;
+    StopSignal stop;
+    Waiter waiter;
+};
+
+TEST_F(Redial, ConnectedAsTheEntryHangsUpThenDialsAndReportsTheConnectionsAddress) {
+    nm.setActive("Wired connection 1\n宽带连接\n");
+    redial(window, waiter, "");
+    EXPECT_EQ(hint(), "当前ip：\r\n重播成功新ip：100.64.7.9");
+    const std::vector<std::string> calls = nm.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[3].rfind("connection up id 宽带连接 passwd-file /", 0), 0u) << calls[3];
+    const std::vector<std::string> expected{
+        "-t -f NAME connection show --active",
+        "connection down id 宽带连接",
+        "connection modify id 宽带连接 pppoe.username user01",
+        calls[3],
+        "-g IP4.ADDRESS connection show id 宽带连接",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(Redial, OnlineThroughAnotherConnectionDoesNotHangUp) {
+    nm.setActive("Wired connection 1\n");
+    redial(window, waiter, "");
+    EXPECT_EQ(nm.count("connection down"), 0);
+    EXPECT_EQ(hint(), "当前ip：\r\n重播成功新ip：100.64.7.9");
+}
+
+TEST_F(Redial, TheSecondAttemptSucceedsAfterOneEightSecondWait) {
+    nm.failDials(2);  // both dials of the first attempt
+    const Millis started = clock.now();
+    redial(window, waiter, "");
+    EXPECT_EQ(hint(), "重新拨号失败，8秒后继续\r\n重播成功新ip：100.64.7.9");
+    EXPECT_EQ(clock.now() - started, Millis(8000));
+    EXPECT_EQ(nm.count("connection up"), 3);
+}
+
+TEST_F(Redial, NeverSucceedingGivesUpAfterElevenAttemptsAndTenWaits) {
+    nm.failDials(1000);
+    const Millis started = clock.now();
+    redial(window, waiter, "");
+    EXPECT_EQ(hint(), "重新拨号失败，8秒后继续\r\n自动拨号可能没有成功，请确认：");
+    EXPECT_EQ(clock.now() - started, Millis(80000));
+    EXPECT_EQ(nm.count("connection up"), 22);  // two dials per attempt
+}
+
+TEST(RedialImpossible, AMachineThatCanNeverDialFailsAtOnce) {
+    struct Case {
+        const char* what;
+        const char* entry;
+        bool networkManagerRunning;
+    } cases[] = {
+        {"empty entry name", "", true},
+        {"unknown connection", "ADSL", true},
+        {"NetworkManager not running", "宽带连接", false},
+    };
+    for (const auto& c : cases) {
+        StandInNetworkManager nm;
+        if (!c.networkManagerRunning) nm.stopNetworkManager();
+        WindowState window(controlTable());
+        window.setText("宽带_名称", c.entry);
+        FakeClock clock;
+        StopSignal stop;
+        Waiter waiter(clock, stop);
+        redial(window, waiter, "");
+        EXPECT_EQ(window.caption("宽带_提示"), "当前ip：\r\n自动拨号可能没有成功，请确认：") << c.what;
+        EXPECT_EQ(clock.now(), Millis(0)) << c.what;
+        EXPECT_LE(nm.count("connection up"), 1) << c.what;
+    }
+}
+
+TEST_F(Redial, ThePasswordTravelsOnlyInAPrivateFileThatIsRemoved) {
+    redial(window, waiter, "");
+    EXPECT_EQ(nm.read("password_modes"), "600\n");
+    EXPECT_EQ(nm.read("password_lines"), "pppoe.password:s3cret pass\n");
+    for (const auto& call : nm.calls()) {
+        EXPECT_EQ(call.find("s3cret"), std::string::npos) << call;
+        const auto file = call.find("passwd-file ");
+        if (file != std::string::npos) EXPECT_FALSE(fs::exists(call.substr(file + 12))) << call;
+    }
+}
+
+TEST(RedialWithoutNmcli, FailsAtOnce) {
+    ScopedEnv path("PATH", "/nonexistent");
+    WindowState window(controlTable());
+    FakeClock clock;
+    StopSignal stop;
+    Waiter waiter(clock, stop);
+    redial(window, waiter, "");
+    EXPECT_EQ(window.caption("宽带_提示"), "当前ip：\r\n自动拨号可能没有成功，请确认：");
+    EXPECT_EQ(clock.now(), Millis(0));
+}
+
+TEST_F(Redial, StopEndsTheRedialWithinASecond) {
+    nm.failDials(1000);
+    SystemClock realClock;
+    Waiter realWaiter(realClock, stop);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    redial(window, realWaiter, "");
+    const auto took = std::chrono::steady_clock::now() - started;
+    stopper.join();
+    EXPECT_LT(took, std::chrono::seconds(3));  // a full redial would take 80 s
+    EXPECT_EQ(hint().find("请确认"), std::string::npos);
+}
+
+TEST(PublicIp, OuterPageIframeThenTitleOfTheInnerPage) {
+    httplib::Server server;
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::string outerAgent;
+    server.Get("/", [&](const httplib::Request& request, httplib::Response& response) {
+        outerAgent = request.get_header_value("User-Agent");
+        response.set_content("<html><iframe src=\"//127.0.0.1:" + std::to_string(port) +
+                                 "/inner?x=1\" width=1></iframe></html>",
+                             "text/html");
+    });
+    server.Get("/inner", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>您的IP地址是：203.0.113.7</title></head></html>",
+                             "text/html; charset=utf-8");
+    });
+    server.Get("/changed", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html>no frame</html>", "text/html");
+    });
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(currentPublicIp(base + "/"), "203.0.113.7");
+    EXPECT_EQ(outerAgent.rfind("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36", 0), 0u) << outerAgent;
+    EXPECT_EQ(currentPublicIp(base + "/changed"), "");
+    EXPECT_EQ(currentPublicIp(""), "");
+    server.stop();
+    serving.join();
+}
+
+TEST(AdapterAddresses, LeaveLoopbackOut) {
+    for (const auto& address : adapterAddresses()) EXPECT_NE(address.rfind("127.", 0), 0u) << address;
+}
+
+}  // namespace
+}  // namespace clipmill::net
