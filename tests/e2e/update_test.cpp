@@ -1,0 +1,103 @@
+// The start-up's update check and the disclaimer, with the real program on a virtual display
+// and a practice copy of the maker's server.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "fixtures/maker_server.h"
+#include "net/digest.h"
+#include "program_fixture.h"
+#include "support/gbk.h"
+
+namespace clipmill::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool waitForFile(const fs::path& file, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+class UpdateE2e : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        std::ofstream(programDir / "data" / "endpoints.ini", std::ios::binary | std::ios::app)
+            << "[update]\r\nservers=" << maker.baseUrl() << "\r\nproduct=clipmill\r\n";
+        maker.write("test.txt", "ok");
+    }
+    // A release that, when started, leaves a mark next to itself.
+    std::string publishRelease(const std::string& version) {
+        const std::string release = "#!/bin/sh\necho started > \"$(dirname \"$0\")/started-by-update\"\n";
+        maker.write("files/clipmill-" + version, release);
+        maker.write("clipmill/index.json", R"({"版本":")" + version + R"(","更新说明":"新功能","文件名":"clipmill-)" +
+                                               version + R"(","下载地址":")" + maker.url("files/clipmill-" + version) +
+                                               R"(","sha256":")" + net::sha256Hex(release) + "\"}");
+        return release;
+    }
+
+    MakerServer maker;
+};
+
+TEST_F(UpdateE2e, ANewerReleaseIsOfferedDownloadedCheckedAndStarted) {
+    const std::string release = publishRelease("8.9");
+    startProgram();
+    const std::string prompt = waitForWindow("发现新版本，是否更新", 30000);
+    ASSERT_FALSE(prompt.empty());
+    xdotool({"key", "--window", prompt, "Return"});
+
+    const fs::path file = programDir / "clipmill-8.9";
+    ASSERT_TRUE(waitForFile(file, 30000));
+
+    // The start-up window comes back with the download; its open button starts the release.
+    const std::string startup = waitForWindow("Clipmill$", 10000);
+    ASSERT_FALSE(startup.empty());
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // "更新结束", two seconds, then the button
+    clickInWindow(startup, 32 + 42 + 160, 96 + 328 + 29);
+    EXPECT_TRUE(waitForFile(programDir / "started-by-update", 10000));
+    EXPECT_EQ(waitForExit(15000), 0);
+    EXPECT_EQ(net::sha256FileHex(file.string()), net::sha256Hex(release));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+    const std::string log = readLog();
+    for (const char* line : {"显示版本号8.8", "版本检查结果1是最新版：0", "启动升级程序检查", "提醒用户升级"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(UpdateE2e, TheSameVersionAsksNothing) {
+    publishRelease("8.8");
+    startProgram();
+    ASSERT_FALSE(waitForWindow("Clipmillv8.8", 30000).empty());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(waitForWindow("发现新版本", 100).empty());
+    EXPECT_GE(maker.requests("/clipmill/index.json").size(), 1u);
+    EXPECT_TRUE(maker.requests("/files/clipmill-8.8").empty());
+    EXPECT_NE(readLog().find("版本检查结果1是最新版：1"), std::string::npos);
+}
+
+TEST_F(ProgramTest, TheDisclaimerStandsBeforeTheMainWindowOnceAndOkIsRemembered) {
+    startProgram();
+    fs::remove(dir.path() / "home" / "Documents" / "qmxr.dll");  // a fresh machine
+    program.reset();
+    program = std::make_unique<ChildProcess>(std::vector<std::string>{(programDir / "clipmill").string()},
+                                             std::map<std::string, std::string>{{"HOME", (dir.path() / "home").string()}});
+    const std::string box = waitForWindow("免责声明", 30000);
+    ASSERT_FALSE(box.empty());
+    EXPECT_TRUE(waitForWindow("Clipmillv8.8", 500).empty());
+    xdotool({"key", "--window", box, "Return"});
+    EXPECT_FALSE(waitForWindow("Clipmillv8.8", 30000).empty());
+    std::ifstream marker(dir.path() / "home" / "Documents" / "qmxr.dll", std::ios::binary);
+    const std::string agreement = gbkToUtf8(std::string(std::istreambuf_iterator<char>(marker), {}));
+    EXPECT_EQ(agreement.rfind("您已经同意的软件使用协议\r\n\r\n免责声明：", 0), 0u) << agreement;
+}
+
+}  // namespace
+}  // namespace clipmill::testing
