@@ -5,6 +5,9 @@
 #include "fixtures/thread_failures.h"
 #include "engine/run_harness.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace clipmill::testing {
 namespace {
 
@@ -147,26 +150,129 @@ TEST(RunController, APublishedVideoThatCouldNotLeaveIsNotPublishedAgain) {
 
 // The site refusing an account for posting too often ends its turn at once: its other
 // attempts would only be refused too. The video stays; the next account goes on.
+// The site's refusal for posting too often, as a code in its answer or in words on the page,
+// ends the account's turn; the video stays for later.
 TEST(RunController, PostingTooOftenEndsTheAccountsTurnAndKeepsTheVideo) {
+    struct Case {
+        const char* name;
+        int result;
+        std::string tip;
+        std::string siteMessage;
+    } cases[] = {
+        {"InWords", 0, "投稿过于频繁，本账号暂停", ""},
+        {"SiteCode21566", ScriptedPublisher::kRefusedResult, "投稿过于频繁，请稍后再试（代码21566）", "投稿过于频繁，请稍后再试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunHarness h;
+        apply(h.window, kOnePass);
+        apply(h.window, {{"编辑框_单账号上传", "3"}});
+        h.addAccount("100", 3);
+        h.addAccount("101", 3);
+        h.publisher.setResults({c.result, 1, 1, 1});
+        h.publisher.setFailure("too_frequent");
+        h.runToEnd();
+        const auto selections = h.material.selections();
+        ASSERT_EQ(selections.size(), 4u);
+        EXPECT_EQ(selections[0].second, 0);
+        EXPECT_EQ(selections[1].second, 1);
+        EXPECT_EQ(h.material.disposed().size(), 3u);
+        EXPECT_EQ(h.table.cell(0, kColumnStatus), "上传失败");
+        EXPECT_EQ(h.table.cellToolTip(0, kColumnStatus), c.tip);
+        std::optional<JournalEntry> failed;
+        for (const auto& entry : h.journal.read())
+            if (entry.event == "failed" && !failed) failed = entry;
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->reason, "too_frequent");
+        EXPECT_EQ(failed->reasonText, c.tip);
+        EXPECT_EQ(failed->siteMessage, c.siteMessage);
+    }
+}
+
+// A submit whose answer was not seen is unknown: the video is neither offered again nor
+// disposed of until the site's list decides it, at the start of that account's next turn.
+TEST(RunController, AnUnknownOutcomeHoldsTheVideoBackUntilTheSiteDecides) {
     RunHarness h;
     apply(h.window, kOnePass);
-    apply(h.window, {{"编辑框_单账号上传", "3"}});
-    h.addAccount("100", 3);
-    h.addAccount("101", 3);
-    h.publisher.setResults({0, 1, 1, 1});
-    h.publisher.setFailure("too_frequent");
+    apply(h.window, {{"编辑框_单账号上传", "2"}});
+    h.addAccount("100", 2);
+    h.publisher.setResults({ScriptedPublisher::kUnknownResult, 1});
     h.runToEnd();
-    const auto selections = h.material.selections();
-    ASSERT_EQ(selections.size(), 4u);
-    EXPECT_EQ(selections[0].second, 0);
-    EXPECT_EQ(selections[1].second, 1);
-    EXPECT_EQ(h.material.disposed().size(), 3u);
-    EXPECT_EQ(h.table.cell(0, kColumnStatus), "上传失败");
-    EXPECT_EQ(h.table.cellToolTip(0, kColumnStatus), "投稿过于频繁，本账号暂停");
+    const std::string first = h.folderOf("100") + "/1.mp4";
+    const std::string second = h.folderOf("100") + "/2.mp4";
+    auto jobs = h.publisher.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].video, second);  // the first is held back
+    EXPECT_EQ(h.material.disposed(), std::vector<std::string>{second});
+    EXPECT_EQ((std::vector<std::string>{"submitting", "unknown answer_unseen", "submitting", "submitted", "disposed"}),
+              h.journalEvents());
+    EXPECT_TRUE(h.journal.heldBack(first));
+    const auto statuses = h.cellHistory(0, kColumnStatus);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "结果待核实"), statuses.end());
+
+    // The list cannot be read: still held back, nothing offered.
+    h.runToEnd();
+    EXPECT_EQ(h.publisher.jobs().size(), 2u);
+    EXPECT_TRUE(h.journal.heldBack(first));
+
+    // The site lists it: published, disposed, never submitted again.
+    h.siteList = std::vector<SiteSubmission>{{"1001", "BV1pr1001", "标题", h.epochStart}};
+    h.runToEnd();
+    EXPECT_EQ(h.publisher.jobs().size(), 2u);
+    EXPECT_FALSE(h.journal.heldBack(first));
     const auto entries = h.journal.read();
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries[0].reason, "too_frequent");
-    EXPECT_EQ(entries[0].reasonText, "投稿过于频繁，本账号暂停");
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[entries.size() - 2].event, "submitted");
+    EXPECT_EQ(entries[entries.size() - 2].bvid, "BV1pr1001");
+    EXPECT_EQ(entries.back().event, "disposed");
+    EXPECT_EQ(h.material.disposed().size(), 2u);
+}
+
+// Half an hour after the submit with nothing on the site's list, the video is free again.
+TEST(RunController, AnUnknownOutcomeTheSiteNeverListedFreesTheVideo) {
+    RunHarness h;
+    apply(h.window, kOnePass);
+    apply(h.window, {{"编辑框_单账号上传", "1"}});
+    h.addAccount("100", 1);
+    h.publisher.setResults({ScriptedPublisher::kUnknownResult, 1});
+    h.runToEnd();
+    h.siteList = std::vector<SiteSubmission>{};
+    h.epochStart += 31 * 60;
+    h.runToEnd();
+    EXPECT_EQ((std::vector<std::string>{"submitting", "unknown answer_unseen", "failed not_found", "submitting",
+                                        "submitted", "disposed"}),
+              h.journalEvents());
+    EXPECT_EQ(h.publisher.jobs().size(), 2u);
+}
+
+// What could not be written down is not submitted; the user hears of it once a run.
+TEST(RunController, AJournalThatCannotBeWrittenStopsTheSubmit) {
+    RunHarness h;
+    apply(h.window, kOnePass);
+    apply(h.window, {{"编辑框_单账号上传", "2"}});
+    h.addAccount("100", 2);
+    std::filesystem::create_directories(h.journal.file());  // a folder where the file should be
+    h.runToEnd();
+    EXPECT_TRUE(h.material.disposed().empty());
+    EXPECT_EQ(h.told.size(), 1u);
+    EXPECT_NE(h.told.at(0).find("发布记录无法写入"), std::string::npos);
+    EXPECT_EQ(h.table.cellToolTip(0, kColumnStatus), "发布记录无法写入，未提交");
+}
+
+// The site's id of the account goes into its file after the first publication and is what
+// the page checks from then on.
+TEST(RunController, TheSitesAccountIdIsKeptAfterTheFirstPublication) {
+    RunHarness h;
+    apply(h.window, kOnePass);
+    apply(h.window, {{"编辑框_单账号上传", "2"}});
+    h.addAccount("100", 2);
+    h.publisher.siteId = "10001";
+    h.runToEnd();
+    auto jobs = h.publisher.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].siteId, "");
+    EXPECT_EQ(jobs[1].siteId, "10001");
+    EXPECT_EQ(h.siteIds["100"], "10001");
 }
 
 }  // namespace
