@@ -40,8 +40,15 @@ protected:
     MakerServer maker;
 };
 
+// The new release reads the settings as it starts: the program it replaces saves nothing as it
+// ends.
 TEST_F(UpdateE2e, ANewerReleaseIsOfferedDownloadedCheckedAndStarted) {
     const std::string release = publishRelease("8.9");
+    writeSettings({{"编辑框_固定标签", "甲"}});
+    const fs::path settingsFile = programDir / "data" / "setsoft.ini";
+    const std::string settingsPath = fs::relative(settingsFile, dir.path()).string();
+    const std::string settings = dir.read(settingsPath);
+    const auto settingsWritten = fs::last_write_time(settingsFile);
     startProgram();
     const std::string prompt = waitForWindow("发现新版本，是否更新", 30000);
     ASSERT_FALSE(prompt.empty());
@@ -58,6 +65,8 @@ TEST_F(UpdateE2e, ANewerReleaseIsOfferedDownloadedCheckedAndStarted) {
     EXPECT_TRUE(pollUntilExists(programDir / "started-by-update", std::chrono::seconds(20)));
     EXPECT_EQ(waitForExit(15000), 0);
     EXPECT_EQ(dir.read(fs::relative(programDir / "started-by-update", dir.path()).string()), "--handover\n");
+    EXPECT_EQ(dir.read(settingsPath), settings);
+    EXPECT_EQ(fs::last_write_time(settingsFile), settingsWritten);
     EXPECT_EQ(net::sha256FileHex(file.string()), net::sha256Hex(release));
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
