@@ -32,11 +32,11 @@ port=$(awk '/listening on/ {print $3}' "$work/site.out")
 [ -n "$port" ] || { echo "demo: the practice site did not start" >&2; exit 1; }
 echo "demo: practice site on http://127.0.0.1:$port"
 
-# The program folder: the program, its addresses, two accounts with their videos, and
+# The program folder: the program and its icon, its addresses, two accounts with their videos, and
 # settings that keep the pauses short.
 program_dir="$work/Clipmill"
 mkdir -p "$program_dir/data/list"
-cp "$root/$build_dir/clipmill" "$program_dir/"
+cp "$root/$build_dir/clipmill" "$root/$build_dir/clipmill.png" "$root/$build_dir/clipmill.svg" "$program_dir/"
 site="http://127.0.0.1:$port"
 printf '[site]\r\nupload=%s/video/upload.html\r\nlogin=%s/login\r\nidentity=%s/x/web-interface/nav\r\narchives=%s/x/web/archives?pn=1&ps=20\r\n' \
   "$site" "$site" "$site" "$site" >"$program_dir/data/endpoints.ini"

@@ -7,6 +7,7 @@
 #   OUTDIR/test.txt                 "ok", the reachability probe
 #   OUTDIR/NAME/index.json          版本, 更新说明, 文件名, 下载地址, sha256
 #   OUTDIR/NAME/clipmill-VERSION    the program
+#   OUTDIR/NAME/clipmill.png, .svg  the program's icon, to keep beside the program
 #   OUTDIR/gonggao.json             the announcement (kept when it exists)
 #   OUTDIR/tool/ad1.gif … ad17.gif  advertisement pictures (kept when they exist)
 set -euo pipefail
@@ -52,6 +53,7 @@ file_name="clipmill-$version"
 mkdir -p "$out/$product" "$out/tool"
 install -m 0755 "$build_dir/clipmill" "$out/$product/$file_name"
 sha=$(sha256sum "$out/$product/$file_name" | cut -d' ' -f1)
+install -m 0644 "$build_dir/clipmill.png" "$build_dir/clipmill.svg" "$out/$product/"
 printf 'ok' >"$out/test.txt"
 {
   printf '{"版本":%s,' "$(json_string "$version")"

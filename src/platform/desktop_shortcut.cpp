@@ -46,6 +46,14 @@ std::string entryValue(const std::string& text) {
     return out;
 }
 
+// The icon that ships beside the program file; none when it is missing (a folder that an older
+// release was installed into). The program file itself is no picture.
+std::string programIconBeside(const fs::path& target) {
+    const fs::path icon = target.parent_path() / kProgramIconFile;
+    std::error_code ec;
+    return fs::is_regular_file(icon, ec) ? icon.string() : std::string();
+}
+
 }  // namespace
 
 fs::path shortcutPath(const std::string& name, const fs::path& desktop) {
@@ -62,12 +70,13 @@ std::optional<std::string> desktopEntryText(const std::string& name, const fs::p
     if (endsWithNoCase(label, ".desktop")) label.resize(label.size() - 8);
     return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entryValue(label) +
            "\nExec=" + entryValue(quotedExecArgument(target.string())) + "\nPath=" + entryValue(folder.string()) +
-           "\nIcon=" + entryValue(icon.empty() ? target.string() : icon) + "\nTerminal=false\n";
+           (icon.empty() ? std::string() : "\nIcon=" + entryValue(icon)) + "\nTerminal=false\n";
 }
 
 bool createDesktopShortcut(const std::string& name, const fs::path& target, const fs::path& desktop,
                            const std::string& icon) {
-    const std::optional<std::string> entry = desktopEntryText(name, target, icon);
+    const std::optional<std::string> entry =
+        desktopEntryText(name, target, icon.empty() ? programIconBeside(target) : icon);
     if (!entry) return false;
     const fs::path link = shortcutPath(name, desktop);
     std::error_code ec;

@@ -1,7 +1,8 @@
 #include "ui/startup_window.h"
 
-#include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
+#include <cstdlib>
 
 #include "app/startup_work.h"
 #include "ui/qt_text.h"
@@ -23,7 +24,9 @@ QLabel* placeLabel(QWidget* page, const char* name, const QString& text, QRect g
 }  // namespace
 
 StartupWindow::StartupWindow(std::function<void(StartupWindow&)> startupSequence, QWidget* parent)
-    : QWidget(parent), startupSequence_(std::move(startupSequence)) {
+    : QWidget(parent),
+      startupSequence_(std::move(startupSequence)),
+      terminate_([](int exitCode) { std::_Exit(exitCode); }) {
     setObjectName(QStringLiteral("启动窗口"));
     setWindowTitle(QStringLiteral("Clipmill"));
     setFixedSize(916, 700);
@@ -78,6 +81,14 @@ void StartupWindow::showEvent(QShowEvent* event) {
         started_ = true;
         timer_->start();
     }
+}
+
+// Closing this window ends the program at once, and nothing is saved: after an update the new
+// release may already be reading the settings. The main window's own close handling, which
+// saves, never runs on this path.
+void StartupWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    terminate_(0);
 }
 
 void StartupWindow::setStatusPart(int part, const QString& text) {
@@ -174,7 +185,7 @@ void connectStartupWork(StartupWindow& window, StartupWork& work) {
     // The new release runs; two seconds later this program ends with its start-up window.
     QObject::connect(&window, &StartupWindow::openLatestRequested, &window, [&window, &work] {
         if (!work.openLatest()) return;
-        QTimer::singleShot(2000, &window, [] { QApplication::quit(); });
+        QTimer::singleShot(2000, &window, [&window] { window.close(); });
     });
 }
 

@@ -38,6 +38,9 @@ public:
 
     // Moves the window off the screen and hides it; it stays loaded for the rest of the run.
     void retire();
+    // How the program ends when this window is closed (by the user, or after the new release
+    // was started); tests replace it.
+    void setTerminate(std::function<void(int exitCode)> terminate) { terminate_ = std::move(terminate); }
 
 signals:
     void createShortcutRequested();
@@ -46,11 +49,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool started_ = false;
     std::function<void(StartupWindow&)> startupSequence_;
+    std::function<void(int)> terminate_;
     QTimer* timer_;
     QLabel* productLabel_;
     QLabel* updateLabel_;

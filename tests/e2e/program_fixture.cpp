@@ -79,6 +79,8 @@ void ProgramTest::SetUp() {
     programDir = dir.path() / "Clip mill \"demo\" folder";
     fs::create_directories(programDir / "data" / "list");
     fs::copy_file(CLIPMILL_PROGRAM, programDir / "clipmill");
+    for (const char* icon : {"clipmill.png", "clipmill.svg"})
+        fs::copy_file(fs::path(CLIPMILL_PROGRAM).parent_path() / icon, programDir / icon);
     recordFile = dir.path() / "received.jsonl";
     site = std::make_unique<PracticeSite>(recordFile.string());
     std::ofstream(programDir / "data" / "endpoints.ini", std::ios::binary)

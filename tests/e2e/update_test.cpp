@@ -40,8 +40,35 @@ protected:
     MakerServer maker;
 };
 
+// The value of `key` in a desktop entry's text, "" when it has none.
+std::string entryValue(const std::string& entry, const std::string& key) {
+    const std::size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t begin = at + key.size() + 2;
+    return entry.substr(begin, entry.find('\n', begin) - begin);
+}
+
+// Width and height from a PNG's header; {0, 0} when the bytes are no PNG.
+std::pair<unsigned, unsigned> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto bigEndian = [&](std::size_t at) {
+        unsigned value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {bigEndian(16), bigEndian(20)};
+}
+
+// The new release reads the settings as it starts: the program it replaces saves nothing as it
+// ends. The launcher on the desktop starts the release and shows the program's picture.
 TEST_F(UpdateE2e, ANewerReleaseIsOfferedDownloadedCheckedAndStarted) {
     const std::string release = publishRelease("8.9");
+    writeSettings({{"编辑框_固定标签", "甲"}});
+    const fs::path settingsFile = programDir / "data" / "setsoft.ini";
+    const std::string settingsPath = fs::relative(settingsFile, dir.path()).string();
+    const std::string settings = dir.read(settingsPath);
+    const auto settingsWritten = fs::last_write_time(settingsFile);
     startProgram();
     const std::string prompt = waitForWindow("发现新版本，是否更新", 30000);
     ASSERT_FALSE(prompt.empty());
@@ -58,6 +85,14 @@ TEST_F(UpdateE2e, ANewerReleaseIsOfferedDownloadedCheckedAndStarted) {
     EXPECT_TRUE(pollUntilExists(programDir / "started-by-update", std::chrono::seconds(20)));
     EXPECT_EQ(waitForExit(15000), 0);
     EXPECT_EQ(dir.read(fs::relative(programDir / "started-by-update", dir.path()).string()), "--handover\n");
+    EXPECT_EQ(dir.read(settingsPath), settings);
+    EXPECT_EQ(fs::last_write_time(settingsFile), settingsWritten);
+
+    const std::string launcher = dir.read("home/Desktop/Clipmill.desktop");
+    const std::string icon = entryValue(launcher, "Icon");
+    ASSERT_FALSE(icon.empty()) << launcher;
+    std::ifstream picture(icon, std::ios::binary);
+    EXPECT_EQ(pngSize(std::string(std::istreambuf_iterator<char>(picture), {})), std::make_pair(256u, 256u)) << icon;
     EXPECT_EQ(net::sha256FileHex(file.string()), net::sha256Hex(release));
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);

@@ -21,7 +21,9 @@ TEST(DesktopShortcut, NamesAndEntry) {
     EXPECT_EQ(*desktopEntryText("Clipmill", "/opt/my \"tools\"/$x/clip%mill"),
               "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Clipmill\n"
               "Exec=\"/opt/my \\\\\"tools\\\\\"/\\\\$x/clip%%mill\"\nPath=/opt/my \"tools\"/$x\n"
-              "Icon=/opt/my \"tools\"/$x/clip%mill\nTerminal=false\n");
+              "Terminal=false\n");
+    EXPECT_NE(desktopEntryText("Clipmill", "/opt/x/clipmill", "/opt/x/clipmill.png")->find("\nIcon=/opt/x/clipmill.png\n"),
+              std::string::npos);
 }
 
 TEST(DesktopShortcut, ReplacesAnOldLauncherAndIsExecutable) {
@@ -32,6 +34,19 @@ TEST(DesktopShortcut, ReplacesAnOldLauncherAndIsExecutable) {
     EXPECT_NE(dir.read("Desktop/Clipmill.desktop").find("Exec=\"" + (dir.path() / "app" / "clipmill").string()),
               std::string::npos);
     EXPECT_NE(fs::status(link).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// The launcher shows the picture that ships beside the program; a program file is no picture,
+// so without one the launcher names none.
+TEST(DesktopShortcut, ShowsThePictureBesideTheProgram) {
+    TempDir dir;
+    const fs::path program = dir.path() / "app" / "clipmill-8.9";
+    ASSERT_TRUE(createDesktopShortcut("Clipmill", program, dir.path() / "Desktop"));
+    EXPECT_EQ(dir.read("Desktop/Clipmill.desktop").find("Icon="), std::string::npos);
+
+    const fs::path picture = dir.write(std::string("app/") + kProgramIconFile, "picture");
+    ASSERT_TRUE(createDesktopShortcut("Clipmill", program, dir.path() / "Desktop"));
+    EXPECT_NE(dir.read("Desktop/Clipmill.desktop").find("\nIcon=" + picture.string() + "\n"), std::string::npos);
 }
 
 }  // namespace

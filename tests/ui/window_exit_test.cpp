@@ -1,6 +1,9 @@
 #include <QAbstractButton>
+#include <thread>
 
 #include "settings/ini_file.h"
+#include "support/gbk.h"
+#include "ui/startup_window.h"
 #include "window_fixture.h"
 
 namespace clipmill::ui::testing {
@@ -56,6 +59,31 @@ TEST_F(ExitTest, RestartStartsTheProgramFileOfTheProgramFolderOrDoesNothingWhenI
     click(*window, "按钮1");
     EXPECT_EQ(exitCodes, std::vector<int>{0});
     EXPECT_TRUE(waitUntil([&] { return dir.read("restarted") == "started\n"; }, 8000));
+}
+
+// The start-up window the update brings back ends the program when it is closed, and nothing
+// is saved on that path: a newly started release may be reading the settings by then. Closing
+// the main window still saves.
+TEST_F(ExitTest, ClosingTheStartupWindowEndsTheProgramAndSavesNothing) {
+    const std::string stored = utf8ToGbk("[编辑框]\r\n编辑框_固定标签=旧\r\n");
+    const auto settingsFile = dir.write("data/setsoft.ini", stored);
+    const auto storedAt = std::filesystem::last_write_time(settingsFile);
+    program->window().setText("编辑框_固定标签", "新");
+
+    StartupWindow startup(nullptr);
+    std::vector<int> startupExitCodes;
+    startup.setTerminate([&](int exitCode) { startupExitCodes.push_back(exitCode); });
+    std::thread([&startup] { startup.bringBack(); }).join();  // as the update's thread does
+    ASSERT_TRUE(waitUntil([&] { return startup.isVisible(); }));
+    startup.close();
+    EXPECT_EQ(startupExitCodes, std::vector<int>{0});
+    EXPECT_EQ(dir.read("data/setsoft.ini"), stored);
+    EXPECT_EQ(std::filesystem::last_write_time(settingsFile), storedAt);
+    EXPECT_TRUE(exitCodes.empty());
+
+    window->close();
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(savedSettings(dir).value("编辑框", "编辑框_固定标签", "?"), "新");
 }
 
 }  // namespace
