@@ -289,6 +289,33 @@ TEST_F(HttpClient, ABodyBeyondTheMemoryCapFailsTheCall) {
     }
 }
 
+// Posts a large body to a server that takes none, then writes to a socket whose peer is gone;
+// 0 when the process lived through both.
+int writeToPeersThatAreGone() {
+    {
+        ClosingListener listener;
+        HttpRequest request;
+        request.url = listener.url("http", "/upload");
+        request.method = 1;
+        request.bodyBytes.assign(32 * kMiB, 'x');
+        requestBytes(request);
+        requestText(request);
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 2;
+    ::close(pair[1]);
+    const bool failed = ::write(pair[0], "x", 1) == -1;
+    ::close(pair[0]);
+    return failed ? 0 : 3;
+}
+
+// Once the process has made a request, no write to a closed connection ends it: not the
+// request's own, nor one by code that writes without MSG_NOSIGNAL.
+TEST(HttpClientDeathTest, AWriteToAPeerThatIsGoneCannotEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(writeToPeersThatAreGone()), ::testing::ExitedWithCode(0), "");
+}
+
 // An address of another scheme is never fetched, given or reached by a redirect.
 TEST_F(HttpClient, OnlyHttpAndHttpsAreEverFetched) {
     ClosingListener ftp;
