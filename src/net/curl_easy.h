@@ -7,7 +7,8 @@
 
 namespace clipmill::net {
 
-// libcurl's process-wide set-up, done once before the first handle.
+// libcurl's process-wide set-up, done once before the first handle. From then on SIGPIPE no
+// longer ends the process: a write to a peer that has gone fails with EPIPE instead.
 void ensureCurlGlobalInit();
 
 struct CurlEasyDeleter {

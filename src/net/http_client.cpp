@@ -22,6 +22,8 @@ using SteadyClock = std::chrono::steady_clock;
 // The transport's own limits when a request leaves them untouched.
 constexpr milliseconds kOwnConnectLimit{60000};
 constexpr milliseconds kOwnReceiveLimit{30000};
+// The phases a time limit applies to one after another: resolve, connect, send, receive.
+constexpr int kTimedPhases = 4;
 
 // The stage at which an exchange failed.
 enum class Stage { none, urlParse, connect, send, receive, read };
@@ -32,15 +34,24 @@ struct Exchange {
     std::string headerBlock;  // the last response's raw block: status line, lines, blank line
     bool headersComplete = false;
     milliseconds idleLimit{kOwnReceiveLimit};
+    std::size_t bodyLimit = kDefaultBodyLimitBytes;
+    bool bodyTooLong = false;
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t seenDown = 0;
     curl_off_t seenUp = 0;
     const std::function<bool()>* cancelled = nullptr;
 };
 
+// A body beyond the limit ends the transfer (a short count is a write error to libcurl).
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Exchange*>(user)->body.append(data, size * count);
-    return size * count;
+    auto& exchange = *static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    if (bytes > exchange.bodyLimit - exchange.body.size()) {
+        exchange.bodyTooLong = true;
+        return 0;
+    }
+    exchange.body.append(data, bytes);
+    return bytes;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -91,6 +102,7 @@ void setTimeLimits(CURL* curl, Exchange& exchange, std::optional<milliseconds> l
     const milliseconds connect = limit.value_or(kOwnConnectLimit);
     exchange.idleLimit = limit.value_or(kOwnReceiveLimit);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>((kTimedPhases * exchange.idleLimit).count()));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
@@ -114,7 +126,10 @@ void setMethodAndBody(CURL* curl, const HttpRequest& request) {
 // Everything both request operations set the same way.
 void configureTransfer(CURL* curl, const HttpRequest& request, Exchange& exchange) {
     exchange.cancelled = &request.cancelled;
+    exchange.bodyLimit = request.bodyLimitBytes;
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -289,7 +304,7 @@ std::optional<std::string> plainGet(const std::string& url, std::chrono::seconds
     curl_easy_perform(curl.get());
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (!exchange.headersComplete || status < 200 || status >= 400) return std::nullopt;
+    if (exchange.bodyTooLong || !exchange.headersComplete || status < 200 || status >= 400) return std::nullopt;
     return std::move(exchange.body);
 }
 
@@ -306,6 +321,7 @@ std::string jsonValueText(const rapidjson::Value& value) {
 
 HttpResponse requestBytes(const HttpRequest& request) {
     HttpResponse response;
+    if (!isHttpUrl(request.url)) return response;
     CurlEasy curl = makeCurlEasy();
     if (!curl) return response;
     Exchange exchange;
@@ -336,6 +352,7 @@ HttpResponse requestText(const HttpRequest& request) {
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
 
     const Stage stage = failedStage(curl_easy_perform(curl.get()), curl.get(), exchange);
+    if (exchange.bodyTooLong) return failedText(stageText(Stage::read));
     if (stage != Stage::none && stage != Stage::read) return failedText(stageText(stage));
     if (!exchange.headersComplete) return failedText(stageText(stage == Stage::none ? Stage::receive : stage));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -8,6 +9,9 @@
 #include <string_view>
 
 namespace clipmill::net {
+
+// What a call keeps of a body at most unless its request says otherwise.
+inline constexpr std::size_t kDefaultBodyLimitBytes = 64 * 1024 * 1024;
 
 // One HTTP call. Every field but `url` is optional. Texts are UTF-8; bodies are bytes.
 struct HttpRequest {
@@ -18,8 +22,10 @@ struct HttpRequest {
     std::string bodyBytes;  // sent instead of bodyText when not empty
     std::optional<std::string> cookies;  // 'a=1; b=2', may itself start with "Cookie:"
     std::string extraHeaders;            // "Name: value" lines separated by CR LF
-    bool noRedirect = false;
-    int timeoutSeconds = 0;  // see requestTimeout
+    bool noRedirect = false;  // redirects are followed to http and https addresses only
+    int timeoutSeconds = 0;   // see requestTimeout
+    // The most body bytes the call holds in memory; a longer body fails the call.
+    std::size_t bodyLimitBytes = kDefaultBodyLimitBytes;
     bool mergeCookies = true;
     bool completeHeaders = true;
     bool normaliseHeaderCase = true;
@@ -43,7 +49,11 @@ struct HttpResponse {
 enum class HeaderStyle { bytes, text };
 
 // The request's time limit for every phase of the exchange, or nullopt for the transport's own
-// (requestBytes with timeoutSeconds -1).
+// (requestBytes with timeoutSeconds -1). Within a phase it bounds each wait for the next byte;
+// the whole call also ends at a total deadline of four times that limit (one for each of
+// resolve, connect, send and receive; 120 s with the transport's own), so an answer that
+// keeps trickling in cannot hold the caller for longer. fetchBytes and fetchJsonDocument
+// treat their `limit` the same way.
 std::optional<std::chrono::milliseconds> requestTimeout(HeaderStyle style, int timeoutSeconds);
 
 // The text before / after the first ':' of a header line, trimmed of blanks (ASCII and
@@ -69,7 +79,10 @@ std::string mergeCookieText(std::string_view oldCookies, std::string_view newCoo
 const char* methodVerb(int method);
 
 // The operations. None throws; a failure is an empty body (and, for requestText, the error
-// text in statusText). Certificates are always verified against the system's store.
+// text in statusText). Only http and https addresses are fetched, also through redirects.
+// A body longer than the request's bodyLimitBytes (fetchBytes and fetchJsonDocument: the
+// default) is a failure; requestText then says "713 读取数据失败!".
+// Certificates are always verified against the system's store.
 HttpResponse requestBytes(const HttpRequest& request);
 HttpResponse requestText(const HttpRequest& request);
 

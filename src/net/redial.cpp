@@ -22,7 +22,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kQuickCommandLimit{15000};
 constexpr milliseconds kDialLimit{90000};
-constexpr const char* kDefaultEntry = "宽带连接";
 
 // nmcli's exit codes that say this machine cannot dial the entry at all.
 constexpr int kNetworkManagerNotRunning = 8;
@@ -131,6 +130,8 @@ CommandResult Redialer::nmcli(const std::vector<std::string>& args, milliseconds
 }
 
 bool Redialer::isConnectedAs(const std::string& entry) {
+    // nmcli's list ends with an empty line, which a name of blanks alone would match.
+    if (trimBlanks(entry).empty()) return false;
     const CommandResult active = nmcli({"-t", "-f", "NAME", "connection", "show", "--active"}, kQuickCommandLimit);
     if (!active.finished || active.exitCode != 0) return false;
     for (std::string_view line : splitOn(active.output, "\n"))
@@ -172,10 +173,7 @@ std::string Redialer::connectionAddress(const std::string& entry) {
 }
 
 std::string Redialer::redialOnce(const std::string& entry, const std::string& user, const std::string& password) {
-    if (isConnectedAs(entry) && !hangUp()) {
-        const std::string name = trimBlanks(entry).empty() ? std::string(kDefaultEntry) : entry;
-        hangUpByName(name);
-    }
+    if (isConnectedAs(entry) && !hangUp()) hangUpByName(entry);
     if (impossible_ || waiter_.stopped() || !dial(entry, user, password)) return {};
     return connectionAddress(entry);
 }

@@ -27,6 +27,7 @@ public:
     // Hangs the entry up when it is the active connection, dials it and gives the address it
     // got; "" when the attempt failed.
     std::string redialOnce(const std::string& entry, const std::string& user, const std::string& password);
+    // False for a name of blanks alone: no connection has one.
     bool isConnectedAs(const std::string& entry);
     // Hangs up the connection this object dialled; false when it dialled none.
     bool hangUp();

@@ -1,8 +1,16 @@
 // The request operations against a real server on loopback.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/practice_http_server.h"
@@ -16,6 +24,58 @@ namespace {
 
 using clipmill::testing::PracticeHttpServer;
 using clipmill::testing::Route;
+using std::chrono::seconds;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+// A TCP listener on loopback that closes every connection the moment it accepts it, and
+// counts them: a peer that goes away at once, or an address that must never be contacted.
+class ClosingListener {
+public:
+    ClosingListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { acceptAndClose(); });
+    }
+    ~ClosingListener() {
+        stopped_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    ClosingListener(const ClosingListener&) = delete;
+    ClosingListener& operator=(const ClosingListener&) = delete;
+
+    std::string url(const std::string& scheme, const std::string& path) const {
+        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int accepted() const { return accepted_; }
+
+private:
+    void acceptAndClose() {
+        while (!stopped_) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            ++accepted_;
+            ::close(connection);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
 
 class HttpClient : public ::testing::Test {
 protected:
@@ -173,6 +233,104 @@ TEST_F(HttpClient, FetchBytesAndJsonDocuments) {
     EXPECT_EQ(index.value("更新说明"), "修复");
     EXPECT_TRUE(fetchJsonDocument(server.url("/ad.gif")).empty());
     EXPECT_EQ(fetchBytes("http://127.0.0.1:1/x"), "");
+}
+
+// The body's bytes as each operation gives them back.
+struct Operation {
+    const char* name;
+    std::function<std::string(const HttpRequest&)> body;
+};
+const Operation kOperations[] = {
+    {"requestBytes", [](const HttpRequest& r) { return requestBytes(r).bodyBytes; }},
+    {"requestText", [](const HttpRequest& r) { return requestText(r).bodyBytes; }},
+    {"fetchBytes", [](const HttpRequest& r) { return fetchBytes(r.url, seconds(std::max(r.timeoutSeconds, 1))); }},
+};
+
+// A byte every 250 ms never trips the idle limit; the call still ends at its total deadline
+// (four times its time limit).
+TEST_F(HttpClient, ATricklingAnswerEndsAtTheTotalDeadline) {
+    server.route("/trickle", {.patternSize = 60, .bytesPerSecond = 4});  // 15 s in all
+    HttpRequest request = get("/trickle");
+    request.timeoutSeconds = 1;
+    for (const auto& operation : kOperations) {
+        const auto started = SteadyClock::now();
+        const std::string body = operation.body(request);
+        const auto took = SteadyClock::now() - started;
+        EXPECT_LT(took, seconds(9)) << operation.name;
+        EXPECT_GE(took, std::chrono::milliseconds(3500)) << operation.name;
+        EXPECT_LT(body.size(), 60u) << operation.name;
+    }
+}
+
+TEST_F(HttpClient, ABodyBeyondTheMemoryCapFailsTheCall) {
+    server.servePattern("/huge", 64 * kMiB + 1);
+    const HttpRequest huge = get("/huge");
+    const HttpResponse bytes = requestBytes(huge);
+    EXPECT_EQ(bytes.bodyBytes.size(), 0u);
+    EXPECT_EQ(bytes.statusCode, 0);
+    const HttpResponse text = requestText(huge);
+    EXPECT_EQ(text.bodyBytes.size(), 0u);
+    EXPECT_EQ(text.statusText, "713 读取数据失败!");
+    EXPECT_EQ(fetchBytes(huge.url).size(), 0u);
+
+    // The request's own cap counts the body as delivered: unpacked, with or without a size.
+    server.servePattern("/1000", 1000);
+    server.route("/chunked-1001", {.patternSize = 1001, .contentLength = false});
+    server.route("/gzip-2000", {.body = std::string(2000, 'a'), .gzip = true});
+    const struct {
+        const char* path;
+        bool kept;
+    } cases[] = {{"/1000", true}, {"/chunked-1001", false}, {"/gzip-2000", false}};
+    for (const auto& c : cases) {
+        HttpRequest capped = get(c.path);
+        capped.bodyLimitBytes = 1000;
+        EXPECT_EQ(requestBytes(capped).bodyBytes.size(), c.kept ? 1000u : 0u) << c.path;
+        EXPECT_EQ(requestText(capped).statusText, c.kept ? "200 OK" : "713 读取数据失败!") << c.path;
+    }
+}
+
+// Posts a large body to a server that takes none, then writes to a socket whose peer is gone;
+// 0 when the process lived through both.
+int writeToPeersThatAreGone() {
+    {
+        ClosingListener listener;
+        HttpRequest request;
+        request.url = listener.url("http", "/upload");
+        request.method = 1;
+        request.bodyBytes.assign(32 * kMiB, 'x');
+        requestBytes(request);
+        requestText(request);
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 2;
+    ::close(pair[1]);
+    const bool failed = ::write(pair[0], "x", 1) == -1;
+    ::close(pair[0]);
+    return failed ? 0 : 3;
+}
+
+// Once the process has made a request, no write to a closed connection ends it: not the
+// request's own, nor one by code that writes without MSG_NOSIGNAL.
+TEST(HttpClientDeathTest, AWriteToAPeerThatIsGoneCannotEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(writeToPeersThatAreGone()), ::testing::ExitedWithCode(0), "");
+}
+
+// An address of another scheme is never fetched, given or reached by a redirect.
+TEST_F(HttpClient, OnlyHttpAndHttpsAreEverFetched) {
+    ClosingListener ftp;
+    clipmill::testing::TempDir dir;
+    const std::string secret = "file://" + dir.write("secret.txt", "secret").string();
+    server.redirect("/to-ftp", ftp.url("ftp", "/x"));
+    server.redirect("/to-file", secret);
+    const std::string urls[] = {server.url("/to-ftp"), server.url("/to-file"), ftp.url("ftp", "/x"), secret};
+    for (const auto& url : urls) {
+        HttpRequest request;
+        request.url = url;
+        request.timeoutSeconds = 2;
+        for (const auto& operation : kOperations) EXPECT_EQ(operation.body(request), "") << operation.name << " " << url;
+    }
+    EXPECT_EQ(ftp.accepted(), 0);
 }
 
 // A server whose certificate nobody vouches for: the call fails like any other.

@@ -72,6 +72,22 @@ TEST_F(Redial, OnlineThroughAnotherConnectionDoesNotHangUp) {
     EXPECT_EQ(hint(), "当前ip：\r\n重播成功新ip：100.64.7.9");
 }
 
+// nmcli ends its list with a newline: an empty entry name must not read as that empty line.
+TEST(RedialEmptyEntry, NeverHangsUpTheActiveConnections) {
+    for (const char* entry : {"", "  "}) {
+        StandInNetworkManager nm;
+        nm.setActive("Wired connection 1\n宽带连接\n");
+        TextPrompt prompt;
+        FakeClock clock;
+        StopSignal stop;
+        Waiter waiter(clock, stop);
+        redial([&] { return DialSettings{entry, "user01", "pw"}; }, prompt, waiter, "");
+        EXPECT_EQ(nm.count("connection down"), 0) << "entry '" << entry << "'";
+        EXPECT_EQ(nm.read("active"), "Wired connection 1\n宽带连接\n") << "entry '" << entry << "'";
+        EXPECT_EQ(prompt.text(), "当前ip：\r\n自动拨号可能没有成功，请确认：") << "entry '" << entry << "'";
+    }
+}
+
 TEST_F(Redial, TheSecondAttemptSucceedsAfterOneEightSecondWait) {
     nm.failDials(2);  // both dials of the first attempt
     const Millis started = clock.now();
