@@ -122,8 +122,8 @@ std::string fileNameOf(const std::string& url) {
     return name == "." || name == ".." ? "" : name;
 }
 
-std::string resolveTarget(const std::string& targetPath, const std::string& url) {
-    if (std::filesystem::path(targetPath).has_extension()) return targetPath;
+std::string resolveTarget(const std::string& targetPath, const std::string& url, const DownloadOptions& options) {
+    if (options.targetIsFile || std::filesystem::path(targetPath).has_extension()) return targetPath;
     std::string name = fileNameOf(url);
     if (name.empty()) return "";
     return (std::filesystem::path(targetPath) / name).string();
@@ -137,6 +137,7 @@ struct SegmentedDownloader::Task {
     std::string targetPath;
     int threadCount = 1;
     ProgressCallback callback;
+    DownloadOptions options;
 
     std::mutex lock;
     std::condition_variable changed;   // state changed
@@ -333,9 +334,16 @@ std::optional<Probe> probeSize(Task& task) {
     return Probe{static_cast<std::int64_t>(length), effective ? effective : task.url};
 }
 
-void endWithoutReport(Task& task) {
-    std::lock_guard lock(task.lock);
-    task.ended = true;
+// A start that failed ends the task; a caller who asked hears it as a failure, unless the
+// task was stopped meanwhile.
+void endFailedStart(Task& task) {
+    bool stopped;
+    {
+        std::lock_guard lock(task.lock);
+        task.ended = true;
+        stopped = task.state == kStopRequested;
+    }
+    if (task.options.reportFailedStart && !stopped) report(task, -1, 0, 0);
 }
 
 // The file is complete when nothing failed or stopped and every byte arrived; only then does
@@ -365,15 +373,15 @@ void finish(Task& task, const std::string& target, const std::string& part) {
 
 void runDownload(Task& task) {
     auto probe = probeSize(task);
-    std::string target = probe ? resolveTarget(task.targetPath, probe->url) : "";
-    if (target.empty()) return endWithoutReport(task);
+    std::string target = probe ? resolveTarget(task.targetPath, probe->url, task.options) : "";
+    if (target.empty()) return endFailedStart(task);
     std::string part = target + ".part";
     int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return endWithoutReport(task);
+    if (fd < 0) return endFailedStart(task);
     if (ftruncate(fd, static_cast<off_t>(probe->size)) != 0) {
         close(fd);
         unlink(part.c_str());
-        return endWithoutReport(task);
+        return endFailedStart(task);
     }
     task.fd = fd;
     task.totalSize = probe->size;
@@ -383,7 +391,7 @@ void runDownload(Task& task) {
 }
 
 void runControl(Task& task) noexcept {
-    if (!runGuarded("download", [&task] { runDownload(task); })) endWithoutReport(task);
+    if (!runGuarded("download", [&task] { runDownload(task); })) endFailedStart(task);
     task.finished = true;
 }
 
@@ -403,21 +411,25 @@ SegmentedDownloader::~SegmentedDownloader() {
 }
 
 void SegmentedDownloader::start(const std::string& url, const std::string& targetPath, int threadCount,
-                                ProgressCallback callback) {
+                                ProgressCallback callback, DownloadOptions options) {
     auto task = std::make_shared<Task>();
     task->url = url;
     task->targetPath = targetPath;
     task->threadCount = std::max(1, threadCount);
     task->callback = std::move(callback);
-    std::lock_guard lock(mutex_);
-    joinEndedTasks();
-    tasks_.push_back(task);
-    task->index = static_cast<int>(tasks_.size());
-    try {
-        task->control = std::thread(runControl, std::ref(*task));
-    } catch (...) {
-        endWithoutReport(*task);
+    task->options = options;
+    {
+        std::lock_guard lock(mutex_);
+        joinEndedTasks();
+        tasks_.push_back(task);
+        task->index = static_cast<int>(tasks_.size());
+        try {
+            task->control = std::thread(runControl, std::ref(*task));
+            return;
+        } catch (...) {
+        }
     }
+    endFailedStart(*task);  // outside the list's lock: the report may come back to this downloader
 }
 
 void SegmentedDownloader::joinEndedTasks() {

@@ -27,8 +27,19 @@ extern const char* const kDownloadHeaders;
 // written (called with the task's lock held, on a worker thread, so it must not call the
 // task's control operations), then once 0 = finished (after the rename) or -1 = failed
 // (sizes 0), on the task's control thread. A stopped task makes no final report; a failed
-// start (no answer, no content length, no file) makes none at all.
+// start (no answer, no content length, no file) makes none at all unless the caller asked
+// for it (DownloadOptions::reportFailedStart).
 using ProgressCallback = std::function<void(int taskIndex, int status, std::int64_t total, std::int64_t done)>;
+
+// How a caller wants its download handled; the defaults are the component's original manner.
+struct DownloadOptions {
+    // The target names the file, whatever its name looks like (no folder guessed from a name
+    // without an extension).
+    bool targetIsFile = false;
+    // A failed start (no answer, an error status, no content length, no file) ends with the
+    // report -1 too, so the caller hears of every outcome but a stop.
+    bool reportFailedStart = false;
+};
 
 // Downloads files over HTTP in parallel 1 MiB range requests, each block written in place
 // into TARGET.part, which is renamed to TARGET once every byte arrived. Tasks are numbered
@@ -42,9 +53,10 @@ public:
 
     // Returns at once; the size probe and the download run on a control thread of its own.
     // The task index it got is the list's size after the call. A target without an extension
-    // is a folder: the file takes the last path segment of the (redirected) URL as its name.
-    // threadCount below 1 counts as 1.
-    void start(const std::string& url, const std::string& targetPath, int threadCount, ProgressCallback callback);
+    // is a folder (unless the options say it is a file): the file takes the last path segment of
+    // the (redirected) URL as its name. threadCount below 1 counts as 1.
+    void start(const std::string& url, const std::string& targetPath, int threadCount, ProgressCallback callback,
+               DownloadOptions options = {});
 
     void pause(int taskIndex);
     void resume(int taskIndex);

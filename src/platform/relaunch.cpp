@@ -51,6 +51,11 @@ ProgramFile programFileOfThisProcess() {
     return {self.parent_path(), self.filename().string()};
 }
 
+bool isProgramFileOfThisProcess(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::equivalent(file, "/proc/self/exe", ec);
+}
+
 bool startedByHandover(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == kHandoverArgument) return true;

@@ -19,6 +19,10 @@ struct ProgramFile {
 // reads "… (deleted)" there, and a moved one reads its new place.
 ProgramFile programFileOfThisProcess();
 
+// Whether `file` is the very file this process runs from, under whatever name or link (even
+// when the name it started under now holds another file).
+bool isProgramFileOfThisProcess(const std::filesystem::path& file);
+
 // The argument a relaunched program is started with: an earlier process of the same program
 // folder is ending and hands over what it holds, so the new one waits for it.
 inline constexpr const char* kHandoverArgument = "--handover";

@@ -1,10 +1,12 @@
 #include "update/self_update.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "net/digest.h"
 #include "net/http_client.h"
+#include "net/secure_address.h"
 #include "net/segmented_downloader.h"
 #include "platform/child_process.h"
 #include "platform/desktop_shortcut.h"
@@ -37,10 +39,20 @@ bool isPlainFileName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+// The download's own name beside the release's: the release's name is given only to a file that
+// is whole, checked and executable.
+fs::path downloadPathFor(const fs::path& release) {
+    return release.string() + ".download";
+}
+
 }  // namespace
 
+bool UpdateServers::allHttpsOrLocal() const {
+    return std::ranges::all_of(bases, [](const std::string& base) { return net::isHttpsOrLocalHttp(base); });
+}
+
 std::string latestVersion(const UpdateServers& servers) {
-    if (!servers.configured()) return {};
+    if (!servers.configured() || !servers.allHttpsOrLocal()) return {};
     return net::fetchJsonDocument(servers.indexUrl(servers.bases.front()), kIndexLimit).value("版本");
 }
 
@@ -88,6 +100,7 @@ std::string SelfUpdate::probeServers() {
 
 void SelfUpdate::runUpdate() {
     if (!s_.servers.configured()) return;
+    if (!s_.servers.allHttpsOrLocal()) return showFailure(kPlainHttpText);
     const std::string base = probeServers();
     s_.log("启动升级程序检查");
     const net::JsonDocument index = net::fetchJsonDocument(s_.servers.indexUrl(base), kIndexLimit);
@@ -95,30 +108,39 @@ void SelfUpdate::runUpdate() {
     const std::string version = index.value("版本");
     // An index that could not be read names no new version: nothing to offer.
     if (version.empty()) return;
+    const std::string url = index.value("下载地址");
+    const std::string sha256 = index.value("sha256");
+    // A release that cannot be checked, or that could be changed on its way, is not offered.
+    if (!net::isHttpsOrLocalHttp(url)) return showFailure(kPlainHttpText);
+    if (sha256.empty()) return showFailure();
     const std::string prompt = "发现新版本：v" + version + "，更新内容：\r\n" + index.value("更新说明");
     s_.log("提醒用户升级");
     if (!s_.dialogs.confirmOkCancel(prompt, "发现新版本，是否更新")) return;
-    startDownload(index.value("下载地址"), index.value("文件名"), index.value("sha256"));
+    startDownload(url, index.value("文件名"), sha256);
+}
+
+void SelfUpdate::showFailure(const char* reason) {
+    s_.view.bringBack();
+    s_.view.setUpdateText(reason ? std::string(kFailedText) + "\r\n" + reason : std::string(kFailedText));
 }
 
 void SelfUpdate::startDownload(const std::string& url, const std::string& fileName, const std::string& sha256) {
     s_.view.bringBack();
     s_.view.setUpdateText("开始更新");
-    if (!isPlainFileName(fileName)) {
-        s_.view.setUpdateText(kFailedText);
-        return;
-    }
+    // The running program's own file is never replaced, not even by its next version.
+    if (!isPlainFileName(fileName) || isProgramFileOfThisProcess(s_.programDir / fileName)) return showFailure();
     {
         std::lock_guard lock(mutex_);
         updateFilePath_ = s_.programDir / fileName;
         expectedSha256_ = sha256;
         ready_ = false;
     }
-    s_.downloader.start(url, updateFilePath().string(), 2,
+    s_.view.setOpenCaption("打开：" + fileName);
+    s_.downloader.start(url, downloadPathFor(updateFilePath()).string(), 2,
                         [this](int task, int status, std::int64_t total, std::int64_t done) {
                             onUpdateProgress(task, status, total, done);
-                        });
-    s_.view.setOpenCaption("打开：" + fileName);
+                        },
+                        {.targetIsFile = true, .reportFailedStart = true});
 }
 
 fs::path SelfUpdate::updateFilePath() const {
@@ -132,33 +154,46 @@ void SelfUpdate::onUpdateProgress(int, int status, std::int64_t total, std::int6
         return;
     }
     s_.view.setUpdateText(progressText(done, total));
-    // The file carries the release's name only once the downloader's final report says so.
+    // The download is whole only once the downloader's final report says so.
     if (status == 0 && std::fabs(static_cast<double>(done) / static_cast<double>(total) * 100.0 - 100.0) < 1e-7)
         finishDownload();
 }
 
-bool SelfUpdate::releaseIsSound() const {
-    const fs::path file = updateFilePath();
+bool SelfUpdate::downloadIsSound(const fs::path& download) const {
     std::error_code ec;
-    const auto size = fs::file_size(file, ec);
+    const auto size = fs::file_size(download, ec);
     if (ec || size < static_cast<std::uintmax_t>(kSmallestRelease)) return false;
     std::lock_guard lock(mutex_);
-    return expectedSha256_.empty() || net::sha256FileHex(file.string()) == expectedSha256_;
+    return !expectedSha256_.empty() && net::sha256FileHex(download.string()) == expectedSha256_;
+}
+
+// Checked and made executable under the download's name, then renamed at once (rename(2) is
+// atomic): whoever looks at the program folder finds no release or the whole one, ready to start.
+bool SelfUpdate::placeRelease(const fs::path& download, const fs::path& release) const {
+    if (!downloadIsSound(download)) return false;
+    std::error_code ec;
+    fs::permissions(download, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ec);
+    if (ec || isProgramFileOfThisProcess(release)) return false;
+    fs::rename(download, release, ec);
+    return !ec;
 }
 
 void SelfUpdate::finishDownload() {
     s_.view.setUpdateText("更新结束");
-    if (!s_.waiter.waitSeconds(2)) return;
     const fs::path file = updateFilePath();
+    const fs::path download = downloadPathFor(file);
     std::error_code ec;
+    if (!s_.waiter.waitSeconds(2)) {
+        fs::remove(download, ec);
+        return;
+    }
     // A release that is too small or not the one the index names is never offered to start.
-    if (!releaseIsSound()) {
-        fs::remove(file, ec);
+    if (!placeRelease(download, file)) {
+        fs::remove(download, ec);
         s_.view.setUpdateText(kFailedText);
         return;
     }
-    fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, ec);
     createDesktopShortcut("Clipmill", file, desktopFolder());
     {
         std::lock_guard lock(mutex_);

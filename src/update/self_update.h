@@ -25,10 +25,13 @@ struct UpdateServers {
     std::vector<std::string> bases;
     std::string productFolder;
     bool configured() const { return !bases.empty(); }
+    // Every base is https, or plain http to this machine.
+    bool allHttpsOrLocal() const;
     std::string indexUrl(const std::string& base) const { return base + productFolder + "/index.json"; }
 };
 
-// The "版本" of server A's index; "" when it cannot be read.
+// The "版本" of server A's index; "" when it cannot be read or the servers are not all
+// https (or this machine's).
 std::string latestVersion(const UpdateServers& servers);
 // "1" when `latest` is exactly the program's version, else "0".
 std::string checkVersion(const std::string& latest);
@@ -56,6 +59,8 @@ public:
     };
     static constexpr const char* kFailedText =
         "抱歉，自动更新失败，请到官网下载，下载后，把文件复制到当前目录";
+    // The line under kFailedText when an address was plain http to another machine.
+    static constexpr const char* kPlainHttpText = "（更新地址必须是 https，http 只用于本机地址）";
 
     explicit SelfUpdate(Services services) : s_(std::move(services)) {}
 
@@ -74,11 +79,13 @@ private:
     std::string probeServers();
     void startDownload(const std::string& url, const std::string& fileName, const std::string& sha256);
     void finishDownload();
-    bool releaseIsSound() const;
+    bool placeRelease(const std::filesystem::path& download, const std::filesystem::path& release) const;
+    bool downloadIsSound(const std::filesystem::path& download) const;
+    void showFailure(const char* reason = nullptr);
 
     Services s_;
     mutable std::mutex mutex_;
-    std::filesystem::path updateFilePath_;
+    std::filesystem::path updateFilePath_;  // the release's name; the download arrives beside it
     std::string expectedSha256_;
     bool ready_ = false;  // the release arrived whole and checked
 };

@@ -5,6 +5,7 @@
 
 #include "net/digest.h"
 #include "net/http_client.h"
+#include "net/secure_address.h"
 #include "net/text_search.h"
 
 namespace clipmill::net {
@@ -141,6 +142,31 @@ TEST(JsonDocumentReading, MembersReadAsText) {
     EXPECT_EQ(document.value("missing"), "");
     for (const char* notAnObject : {"", "[1]", "\"x\"", "{\"a\":", "<html>"})
         EXPECT_TRUE(JsonDocument::parse(notAnObject).empty()) << notAnObject;
+}
+
+TEST(SecureAddress, HttpsAnywherePlainHttpOnlyToThisMachine) {
+    struct Case {
+        const char* url;
+        bool accepted;
+    } cases[] = {
+        {"https://updates.example.com/clipmill/index.json", true},
+        {"HTTPS://updates.example.com/", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://127.200.3.4/x", true},
+        {"http://localhost:9/", true},
+        {"http://LocalHost/", true},
+        {"http://[::1]:8080/", true},
+        {"http://updates.example.com/", false},
+        {"http://0.0.0.0:8080/", false},
+        {"http://128.0.0.1/", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"http://[::2]/", false},
+        {"ftp://127.0.0.1/", false},
+        {"127.0.0.1/index.json", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isHttpsOrLocalHttp(c.url), c.accepted) << c.url;
 }
 
 }  // namespace

@@ -320,6 +320,53 @@ TEST(SegmentedDownloader, FollowsRedirectsAndNamesAFolderTargetAfterTheFile) {
     EXPECT_EQ(readFile(dir.path() / "clipmill-8.9.zip"), patternBytes(0, 3 * kBlockSize / 2));
 }
 
+// The self-update's manner: the target is the file whatever its name, and a start that fails
+// ends with the report -1 like any other failure, but a stop still ends quietly.
+TEST(SegmentedDownloader, AFileTargetIsTheFileAndAFailedStartIsReportedWhenAsked) {
+    const net::DownloadOptions asFile{.targetIsFile = true, .reportFailedStart = true};
+    PracticeHttpServer server;
+    server.servePattern("/files/clipmill", 100000);
+    server.route("/403", {.status = 403, .body = "no"});
+    server.route("/503", {.status = 503, .body = "busy"});
+    server.route("/unsized", {.patternSize = 100000, .contentLength = false});
+    server.route("/hang", {.hang = true});
+    {
+        TempDir dir;
+        Reports reports;
+        SegmentedDownloader downloader;
+        downloader.start(server.url("/files/clipmill"), (dir.path() / "clipmill").string(), 2, reports.callback(),
+                         asFile);
+        auto final = reports.waitForFinal();
+        ASSERT_TRUE(final);
+        EXPECT_EQ(final->status, 0);
+        EXPECT_EQ(readFile(dir.path() / "clipmill"), patternBytes(0, 100000));
+    }
+    for (const char* path : {"/missing", "/403", "/503", "/unsized"}) {
+        SCOPED_TRACE(path);
+        TempDir dir;
+        Reports reports;
+        {
+            SegmentedDownloader downloader;
+            downloader.start(server.url(path), (dir.path() / "clipmill").string(), 2, reports.callback(), asFile);
+            auto final = reports.waitForFinal();
+            ASSERT_TRUE(final);
+            EXPECT_EQ(final->status, -1);
+            EXPECT_EQ(final->total, 0);
+            EXPECT_EQ(final->done, 0);
+        }
+        EXPECT_EQ(reports.all().size(), 1u);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+    TempDir dir;
+    Reports reports;
+    {
+        SegmentedDownloader downloader;
+        downloader.start(server.url("/hang"), (dir.path() / "clipmill").string(), 2, reports.callback(), asFile);
+        ASSERT_TRUE(pollUntil([&] { return !server.requestsTo("/hang").empty(); }, 5s, 10ms));
+    }  // stopped while the start waits for its answer
+    EXPECT_TRUE(reports.all().empty());
+}
+
 TEST(SegmentedDownloader, AGzipBodyArrivesAsTheBytesServed) {
     std::string plain;
     for (int i = 0; i < 200000; ++i) plain += std::to_string(i) + ",";

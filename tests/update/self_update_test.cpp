@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "fixtures/maker_server.h"
 #include "fixtures/poll_until.h"
+#include "fixtures/practice_http_server.h"
 #include "fixtures/recording_dialogs.h"
 #include "fixtures/recording_startup_view.h"
 #include "fixtures/scoped_env.h"
@@ -24,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MakerServer;
+using testing::PracticeHttpServer;
 using testing::RecordingDialogs;
 using testing::RecordingStartupView;
 using testing::TempDir;
@@ -40,6 +43,50 @@ TEST(UpdateTexts, ProgressWithUpToThirteenDigits) {
     EXPECT_EQ(progressText(1, 3072), "已下载：0.0009765625kb/3kb\r\n进度：0.03255208333333%");
 }
 
+// What another program looking at the program folder could find under one name while an
+// update runs: whether the name ever appeared, and whether it ever named a file that was not
+// yet the whole, executable release.
+class NameWatch {
+public:
+    NameWatch(fs::path file, std::uintmax_t wholeSize)
+        : file_(std::move(file)), wholeSize_(wholeSize), thread_([this] { watch(); }) {}
+    ~NameWatch() { stop(); }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool seen() const { return seen_; }
+    bool seenUnfinished() const { return seenUnfinished_; }
+
+private:
+    void watch() {
+        while (!done_) {
+            struct stat info {};
+            if (::stat(file_.c_str(), &info) == 0) {
+                seen_ = true;
+                if ((info.st_mode & S_IXUSR) == 0 || static_cast<std::uintmax_t>(info.st_size) != wholeSize_)
+                    seenUnfinished_ = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    fs::path file_;
+    std::uintmax_t wholeSize_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> seen_{false};
+    std::atomic<bool> seenUnfinished_{false};
+    std::thread thread_;
+};
+
+// Places the running test program in `dir` under `name`: a hard link where the file system
+// allows it, else a symbolic link.
+void linkRunningProgram(const fs::path& dir, const std::string& name) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    std::error_code ec;
+    fs::create_hard_link(self, dir / name, ec);
+    if (ec) fs::create_symlink(self, dir / name);
+}
+
 class SelfUpdateTest : public ::testing::Test {
 protected:
     SelfUpdateTest() : home("HOME", dir.str()), waiter(clock, stop) {
@@ -47,10 +94,16 @@ protected:
         release = std::string(3 * 1024 * 1024 + 17, 'r');
         server.write("new/clipmill-8.9", release);
     }
-    void publishIndex(const std::string& version, const std::string& sha256) {
-        server.write("clipmill/index.json", R"({"版本":")" + version + R"(","更新说明":"修复了上传","文件名":"clipmill-8.9",)" +
-                                                R"("下载地址":")" + server.url("new/clipmill-8.9") + R"(","sha256":")" +
-                                                sha256 + "\"}");
+    void publishIndex(const std::string& version, const std::string& sha256,
+                      const std::string& fileName = "clipmill-8.9", std::string address = "") {
+        if (address.empty()) address = server.url("new/clipmill-8.9");
+        server.write("clipmill/index.json", R"({"版本":")" + version + R"(","更新说明":"修复了上传","文件名":")" +
+                                                fileName + R"(","下载地址":")" + address + R"(","sha256":")" + sha256 +
+                                                "\"}");
+    }
+    std::size_t countOf(const std::string& event) const {
+        const auto events = view.events();
+        return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
     }
     SelfUpdate makeUpdate(std::vector<std::string> servers) {
         auto log = [this](const std::string& line) {
@@ -84,8 +137,12 @@ TEST_F(SelfUpdateTest, ANewerVersionIsDownloadedCheckedAndOfferedToStart) {
     publishIndex("8.9", net::sha256Hex(release));
     dialogs.defaultAnswer = true;
     SelfUpdate update = makeUpdate({server.baseUrl()});
+    NameWatch watch(dir.path() / "app" / "clipmill-8.9", release.size());
     update.startupUpdateStep();
     ASSERT_TRUE(view.waitFor("open shown"));
+    watch.stop();
+    EXPECT_TRUE(watch.seen());
+    EXPECT_FALSE(watch.seenUnfinished()) << "the release's name stood for a file not yet checked and executable";
 
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Kind::OkCancel);
@@ -118,7 +175,7 @@ TEST_F(SelfUpdateTest, TheSameVersionAsksNothing) {
 }
 
 TEST_F(SelfUpdateTest, CancelDownloadsNothing) {
-    publishIndex("8.9", "");
+    publishIndex("8.9", net::sha256Hex(release));
     dialogs.defaultAnswer = false;
     makeUpdate({server.baseUrl()}).startupUpdateStep();
     EXPECT_EQ(dialogs.shown.size(), 1u);
@@ -128,7 +185,7 @@ TEST_F(SelfUpdateTest, CancelDownloadsNothing) {
 TEST_F(SelfUpdateTest, TheFirstServerThatAnswersOkServes) {
     MakerServer wrongProbe;
     wrongProbe.write("test.txt", "ok\n");
-    publishIndex("8.9", "");
+    publishIndex("8.9", net::sha256Hex(release));
     SelfUpdate update = makeUpdate({"http://127.0.0.1:1/", wrongProbe.baseUrl(), server.baseUrl()});
     update.runUpdate();
     EXPECT_EQ(view.events().at(0), "part1=上海服务器正常");
@@ -144,27 +201,125 @@ TEST_F(SelfUpdateTest, AReleaseWithAnotherHashIsDeletedAndNeverOffered) {
     publishIndex("8.9", std::string(64, '0'));
     dialogs.defaultAnswer = true;
     SelfUpdate update = makeUpdate({server.baseUrl()});
+    NameWatch watch(dir.path() / "app" / "clipmill-8.9", release.size());
     update.runUpdate();
     ASSERT_TRUE(view.waitFor(std::string("label=") + SelfUpdate::kFailedText));
-    EXPECT_FALSE(fs::exists(dir.path() / "app" / "clipmill-8.9"));
+    watch.stop();
+    EXPECT_FALSE(watch.seen()) << "a release that failed its check appeared under its name";
+    EXPECT_TRUE(fs::is_empty(dir.path() / "app")) << "nothing of it is left";
     EXPECT_FALSE(update.openLatest());
     const auto events = view.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "open shown"), 0);
 }
 
-TEST_F(SelfUpdateTest, AFailedDownloadSaysSoAndAnIndexFileNameWithAFolderIsRefused) {
+TEST_F(SelfUpdateTest, ADownloadAddressThatAnswersAnErrorSaysSo) {
     fs::create_directories(dir.path() / "app");
-    server.write("clipmill/index.json", R"({"版本":"8.9","文件名":"clipmill-8.9","下载地址":")" +
-                                            server.url("missing") + "\"}");
+    PracticeHttpServer files;
+    for (int status : {403, 500, 503}) files.route("/" + std::to_string(status), {.status = status, .body = "no"});
+    const std::string addresses[] = {server.url("missing"), files.url("/403"), files.url("/500"), files.url("/503")};
     dialogs.defaultAnswer = true;
-    makeUpdate({server.baseUrl()}).runUpdate();
-    EXPECT_EQ(view.events().back(), "open=打开：clipmill-8.9");  // a start that fails reports nothing
+    const std::string failed = std::string("label=") + SelfUpdate::kFailedText;
+    std::size_t expected = 0;
+    for (const auto& address : addresses) {
+        SCOPED_TRACE(address);
+        publishIndex("8.9", net::sha256Hex(release), "clipmill-8.9", address);
+        makeUpdate({server.baseUrl()}).runUpdate();
+        ++expected;
+        EXPECT_TRUE(testing::pollUntil([&] { return countOf(failed) == expected; }, std::chrono::seconds(10)))
+            << "still on screen: " << view.events().back();
+        EXPECT_TRUE(fs::is_empty(dir.path() / "app"));
+    }
+    EXPECT_EQ(countOf("open shown"), 0u);
+}
 
-    server.write("clipmill/index.json", R"({"版本":"8.9","文件名":"../evil","下载地址":")" +
-                                            server.url("new/clipmill-8.9") + "\"}");
+TEST_F(SelfUpdateTest, AnIndexFileNameWithAFolderIsRefused) {
+    fs::create_directories(dir.path() / "app");
+    publishIndex("8.9", net::sha256Hex(release), "../evil");
+    dialogs.defaultAnswer = true;
     makeUpdate({server.baseUrl()}).runUpdate();
     EXPECT_EQ(view.events().back(), std::string("label=") + SelfUpdate::kFailedText);
     EXPECT_FALSE(fs::exists(dir.path() / "evil"));
+}
+
+TEST_F(SelfUpdateTest, AnIndexWithoutAHashOffersNothing) {
+    fs::create_directories(dir.path() / "app");
+    dialogs.defaultAnswer = true;
+    const std::string withoutKey =
+        R"({"版本":"8.9","更新说明":"x","文件名":"clipmill-8.9","下载地址":")" + server.url("new/clipmill-8.9") + "\"}";
+    for (const bool keyPresent : {false, true}) {
+        SCOPED_TRACE(keyPresent ? "empty sha256" : "no sha256");
+        if (keyPresent)
+            publishIndex("8.9", "");
+        else
+            server.write("clipmill/index.json", withoutKey);
+        SelfUpdate update = makeUpdate({server.baseUrl()});
+        update.runUpdate();
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(view.events().back(), std::string("label=") + SelfUpdate::kFailedText);
+    }
+    EXPECT_TRUE(server.requests("/new/clipmill-8.9").empty());
+    EXPECT_TRUE(fs::is_empty(dir.path() / "app"));
+}
+
+TEST_F(SelfUpdateTest, AReleaseNameWithoutAnExtensionIsAFile) {
+    fs::create_directories(dir.path() / "app");
+    publishIndex("8.9", net::sha256Hex(release), "clipmill");
+    dialogs.defaultAnswer = true;
+    SelfUpdate update = makeUpdate({server.baseUrl()});
+    update.runUpdate();
+    ASSERT_TRUE(view.waitFor("open shown")) << view.events().back();
+    const fs::path file = dir.path() / "app" / "clipmill";
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(net::sha256FileHex(file.string()), net::sha256Hex(release));
+    EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "app"), fs::directory_iterator()), 1)
+        << "no download file is left beside it";
+    EXPECT_EQ(update.updateFilePath(), file);
+}
+
+// Whatever the download holds, the program folder's entry of the running program stays the
+// running program.
+TEST_F(SelfUpdateTest, TheRunningProgramsOwnFileIsNeverReplaced) {
+    fs::create_directories(dir.path() / "app");
+    linkRunningProgram(dir.path() / "app", "clipmill-8.9");
+    dialogs.defaultAnswer = true;
+    const std::string failed = std::string("label=") + SelfUpdate::kFailedText;
+    std::size_t expected = 0;
+    for (const std::string& sha256 : {net::sha256Hex(release), std::string(64, '0')}) {
+        SCOPED_TRACE(sha256);
+        publishIndex("8.9", sha256);
+        SelfUpdate update = makeUpdate({server.baseUrl()});
+        update.runUpdate();
+        ++expected;
+        EXPECT_TRUE(testing::pollUntil([&] { return countOf(failed) == expected; }, std::chrono::seconds(10)))
+            << "shown: " << view.events().back();
+        EXPECT_TRUE(fs::equivalent(dir.path() / "app" / "clipmill-8.9", "/proc/self/exe"));
+        EXPECT_FALSE(update.openLatest());
+    }
+    EXPECT_EQ(countOf("open shown"), 0u);
+}
+
+// Plain http reaches only this machine; 0.0.0.0 does too, yet is not a loopback address, so it
+// stands here for an address elsewhere.
+TEST_F(SelfUpdateTest, PlainHttpIsOnlyForThisMachine) {
+    fs::create_directories(dir.path() / "app");
+    const std::string elsewhere = "http://0.0.0.0:" + server.baseUrl().substr(server.baseUrl().rfind(':') + 1);
+    dialogs.defaultAnswer = true;
+    const std::string refused = std::string("label=") + SelfUpdate::kFailedText + "\r\n" + SelfUpdate::kPlainHttpText;
+
+    publishIndex("8.9", net::sha256Hex(release));
+    SelfUpdate fromElsewhere = makeUpdate({elsewhere});
+    fromElsewhere.startupUpdateStep();
+    EXPECT_TRUE(server.requests().empty()) << "no request goes to a plain http server elsewhere";
+    EXPECT_EQ(countOf(refused), 1u);
+
+    publishIndex("8.9", net::sha256Hex(release), "clipmill-8.9", elsewhere + "new/clipmill-8.9");
+    SelfUpdate downloadFromElsewhere = makeUpdate({server.baseUrl()});
+    downloadFromElsewhere.runUpdate();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(view.events().back(), refused);
+    EXPECT_TRUE(server.requests("/new/clipmill-8.9").empty());
+    EXPECT_TRUE(fs::is_empty(dir.path() / "app"));
 }
 
 TEST_F(SelfUpdateTest, TheVersionLoopShowsCurrentAndNewestEveryMinute) {
