@@ -1,6 +1,7 @@
 #include "update/self_update.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -34,6 +35,12 @@ std::string shortest(double value) {
 }
 
 // A plain file name: the index must not steer the download out of the program folder.
+// Hex digits compare without regard to case: an index may write the hash in capitals.
+std::string lowerHex(std::string hex) {
+    std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::tolower(c); });
+    return hex;
+}
+
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
@@ -132,7 +139,7 @@ void SelfUpdate::startDownload(const std::string& url, const std::string& fileNa
     {
         std::lock_guard lock(mutex_);
         updateFilePath_ = s_.programDir / fileName;
-        expectedSha256_ = sha256;
+        expectedSha256_ = lowerHex(sha256);
         ready_ = false;
     }
     s_.view.setOpenCaption("打开：" + fileName);

@@ -263,7 +263,9 @@ TEST_F(SelfUpdateTest, AnIndexWithoutAHashOffersNothing) {
 
 TEST_F(SelfUpdateTest, AReleaseNameWithoutAnExtensionIsAFile) {
     fs::create_directories(dir.path() / "app");
-    publishIndex("8.9", net::sha256Hex(release), "clipmill");
+    std::string upperHash = net::sha256Hex(release);
+    for (char& c : upperHash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    publishIndex("8.9", upperHash, "clipmill");
     dialogs.defaultAnswer = true;
     SelfUpdate update = makeUpdate({server.baseUrl()});
     update.runUpdate();
