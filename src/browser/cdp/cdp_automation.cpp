@@ -341,6 +341,11 @@ int CdpAutomation::form_word_input(int handle, const std::string& selector, cons
     return target && target->focus(selector, 0) && target->insertText(text) ? 1 : 0;
 }
 
+int CdpAutomation::form_insert_text(int handle, const std::string& text) {
+    auto target = page(handle);
+    return target && target->insertText(text) ? 1 : 0;
+}
+
 int CdpAutomation::form_dom_get_cursor(int handle, const std::string& selector) {
     auto target = page(handle);
     return target && target->placeCaretAtEnd(selector, 0) ? 1 : 0;
