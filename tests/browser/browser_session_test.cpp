@@ -115,11 +115,13 @@ TEST_F(BrowserSessionTest, ASecondConnectionReachesTheSameBrowser) {
     EXPECT_NE(out.find("reached 1\nurl " + site_.url("/video/upload.html")), std::string::npos) << out;
 }
 
-TEST_F(BrowserSessionTest, TheUploadPageAlreadyShownIsNotReloaded) {
+// A reused browser gets the upload page loaded afresh, also when it shows it already: a
+// stopped publication may have left it half-filled.
+TEST_F(BrowserSessionTest, EachOpeningLoadsTheUploadPageAfresh) {
     ASSERT_EQ(open("1"), 1);
-    js("window.marker = 'kept'");
+    js("window.marker = 'left'");
     ASSERT_EQ(open("1"), 1);
-    EXPECT_EQ(js("window.marker"), "kept");
+    EXPECT_EQ(js("typeof window.marker"), "undefined");
     automation_.form_forward_url(session_.handle(), site_.url("/login"));
     ASSERT_EQ(open("1"), 1);
     EXPECT_EQ(pageUrl(), site_.url("/video/upload.html"));

@@ -303,6 +303,40 @@ TEST(PublishRun, ADescriptionTheClipboardCannotTakeIsTypedNeverTheUsersClipboard
     EXPECT_EQ(str((*submitted[0])["fields"], "description"), "简介，\n来自阿一");
 }
 
+// Stop in the middle of a publication leaves the browser on a half-filled upload page; the
+// next publication starts on a freshly loaded one, so nothing of the stopped one is sent.
+TEST(PublishRun, AfterAStoppedPublicationTheNextStartsOnAFreshUploadPage) {
+    PublishRun run(20);
+    run.addAccount("A", "阿一", {"停下"});
+    run.window.setText("编辑框_单账号上传", "1");
+    run.window.setText("编辑框_固定标签", "旧标签");
+    run.window.setChecked("单选框_删除", true);
+    std::atomic<bool> stopped{false};
+    run.onTitle = [&](const std::string& title) {
+        if (title == "标签完成" && !stopped.exchange(true)) run.controller.toggleRun();
+    };
+    run.runToEnd();
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(submissions(run.dir.path() / "record.jsonl").empty());
+    ASSERT_GT(run.automation.form_find_started((run.dir.path() / "prog/huancun/NorvaneA").string()), 0)
+        << "the stopped publication's browser is expected to stay open";
+
+    run.onTitle = nullptr;
+    fs::remove(run.dir.path() / "A/停下.mp4");
+    fs::remove(run.dir.path() / "A/停下.jpg");
+    makeVideo(run.dir.path() / "A/接着.mp4", "blue");
+    makeCover(run.dir.path() / "A/接着.jpg", "blue");
+    run.window.setText("编辑框_固定标签", "新标签");
+    run.runToEnd();
+
+    auto submitted = submissions(run.dir.path() / "record.jsonl");
+    ASSERT_EQ(submitted.size(), 1u) << readAll(run.dir.path() / "record.jsonl");
+    const auto& fields = (*submitted[0])["fields"];
+    EXPECT_EQ(str(fields["video"], "name"), "接着.mp4");
+    EXPECT_EQ(str(fields, "title"), "接着");
+    EXPECT_EQ(tagsOf(fields), std::vector<std::string>{"新标签"});
+}
+
 // An upload that stalls, and one the page reports as failed, never say "上传完成": the run
 // gives the video up at its limit, and the video stays.
 TEST(PublishRun, AnUploadThatNeverFinishesIsGivenUpAndTheVideoStays) {
