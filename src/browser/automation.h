@@ -83,6 +83,8 @@ public:
     virtual int form_dom_input(int handle, const std::string& selector, const std::string& text, int position) = 0;
     // Enters the text into the element as one piece, as an input method commits a word.
     virtual int form_word_input(int handle, const std::string& selector, const std::string& text) = 0;
+    // Enters the text into whatever has the focus as one piece, as an input method commits it.
+    virtual int form_insert_text(int handle, const std::string& text) = 0;
     // Focuses the element and puts the caret after its text.
     virtual int form_dom_get_cursor(int handle, const std::string& selector) = 0;
     // Presses a key (Windows virtual-key code, 13 Enter) on whatever has the focus.

@@ -3,8 +3,8 @@
 #include <rapidjson/document.h>
 
 #include "browser/interrupt.h"
-#include "browser/submit_confirmation.h"
 #include "support/version.h"
+#include "support/web_address.h"
 
 namespace clipmill {
 
@@ -90,16 +90,11 @@ bool BrowserSession::attachBrowser(const std::string& accountId, Waiter& waiter)
         return tryStart(accountId, waiter) != 0;
     }
     automation.form_active_page(current);
-    if (!showsUploadPage(automation.form_get_page_url(current))) {
-        automation.form_js_dialog_overwrite(current);
-        automation.form_forward_url(current, services_.addresses.uploadPage);
-        if (automation.form_page_isloaded(current) == 0) waiter.waitMs(2000);
-    }
+    // Loaded afresh even when it shows already: a stopped publication leaves its fields filled.
+    automation.form_js_dialog_overwrite(current);
+    automation.form_forward_url(current, services_.addresses.uploadPage);
+    if (automation.form_page_isloaded(current) == 0) waiter.waitMs(2000);
     return true;
-}
-
-bool BrowserSession::showsUploadPage(const std::string& address) const {
-    return isUploadPage(address, services_.addresses.uploadPage, landedUploadPage());
 }
 
 std::shared_ptr<const PageProfile> BrowserSession::profile() const {

@@ -57,8 +57,8 @@ public:
     // Starts (or takes over) the browser on the account's profile, showing the upload page;
     // the handle arrives through the connect callback.
     void startBrowser(const std::string& accountId);
-    // Reuses a reachable browser, whatever profile it runs on, or starts one on the
-    // account's profile. True when a browser is there afterwards.
+    // Reuses the browser running on the account's profile, or starts one there; either way
+    // it shows a freshly loaded upload page. True when a browser is there afterwards.
     bool attachBrowser(const std::string& accountId, Waiter& waiter);
     // Brings up the upload page: shown when it is there for a usable account; otherwise
     // banned, logged out, gone, stopped or given up.
@@ -92,7 +92,6 @@ public:
 
 private:
     int tryStart(const std::string& accountId, Waiter& waiter);
-    bool showsUploadPage(const std::string& address) const;
     std::shared_ptr<const PageProfile> profile() const;
 
     Services services_;

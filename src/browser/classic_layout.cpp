@@ -134,15 +134,22 @@ bool setCover(PageWork& work) {
     return true;
 }
 
-// Roles: description. The text goes in through the clipboard, as a person pastes it.
+// Roles: description. The text goes in through the clipboard, as a person pastes it. A
+// clipboard that could not be set may still hold what the user copied, which must never
+// become a public description: the text is typed then.
 bool writeDescription(PageWork& work) {
     work.title("写简介");
-    work.clipboard().setText(*work.job().description);
+    const std::string& text = *work.job().description;
+    const bool onClipboard = work.clipboard().setText(text);
     const std::string& editor = work.selector(role::kDescription);
     const int pos = work.position(role::kDescription);
     work.check(work.automation().form_dom_focus(work.handle(), editor, pos), role::kDescription, editor, pos, "input");
     if (!work.wait(200)) return false;
-    work.automation().form_analog_keyboard_ex(work.handle(), "86", kCtrl);
+    if (onClipboard) {
+        work.automation().form_analog_keyboard_ex(work.handle(), "86", kCtrl);
+    } else if (!text.empty()) {
+        work.automation().form_insert_text(work.handle(), text);
+    }
     return work.wait(2000);
 }
 

@@ -9,7 +9,9 @@ namespace clipmill {
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    virtual void setText(const std::string& text) = 0;
+    // True when the clipboard holds the text now; false when it could not be set, and it
+    // may then still hold whatever the user copied last.
+    virtual bool setText(const std::string& text) = 0;
     virtual std::string text() = 0;
 };
 

@@ -25,11 +25,11 @@ Result onUiThread(QObject* context, Work work, Result otherwise) {
 
 }  // namespace
 
-void QtClipboard::setText(const std::string& text) {
+bool QtClipboard::setText(const std::string& text) {
     const QString value = QString::fromStdString(text);
-    onUiThread<bool>(context_, [value] {
+    return onUiThread<bool>(context_, [value] {
         QGuiApplication::clipboard()->setText(value);
-        return true;
+        return QGuiApplication::clipboard()->text() == value;
     }, false);
 }
 

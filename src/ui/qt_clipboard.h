@@ -12,7 +12,7 @@ namespace clipmill::ui {
 class QtClipboard final : public Clipboard {
 public:
     explicit QtClipboard(QObject* uiThreadObject) : context_(uiThreadObject) {}
-    void setText(const std::string& text) override;
+    bool setText(const std::string& text) override;
     std::string text() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "browser/cdp/cdp_automation.h"
 #include "browser/cdp/launcher.h"
 #include "fixtures/browser_test_support.h"
+#include "fixtures/poll_until.h"
 #include "fixtures/recording_dialogs.h"
 #include "fixtures/temp_dir.h"
 #include "settings/control_table.h"
@@ -113,11 +115,13 @@ TEST_F(BrowserSessionTest, ASecondConnectionReachesTheSameBrowser) {
     EXPECT_NE(out.find("reached 1\nurl " + site_.url("/video/upload.html")), std::string::npos) << out;
 }
 
-TEST_F(BrowserSessionTest, TheUploadPageAlreadyShownIsNotReloaded) {
+// A reused browser gets the upload page loaded afresh, also when it shows it already: a
+// stopped publication may have left it half-filled.
+TEST_F(BrowserSessionTest, EachOpeningLoadsTheUploadPageAfresh) {
     ASSERT_EQ(open("1"), 1);
-    js("window.marker = 'kept'");
+    js("window.marker = 'left'");
     ASSERT_EQ(open("1"), 1);
-    EXPECT_EQ(js("window.marker"), "kept");
+    EXPECT_EQ(js("typeof window.marker"), "undefined");
     automation_.form_forward_url(session_.handle(), site_.url("/login"));
     ASSERT_EQ(open("1"), 1);
     EXPECT_EQ(pageUrl(), site_.url("/video/upload.html"));
@@ -178,6 +182,56 @@ TEST_F(BrowserSessionTest, KillingTheBrowserFailsTheCallAndTheNextOpenStartsAFre
     EXPECT_NE(session_.handle(), handle);
     EXPECT_NE(cdp::browserPidFromProfile(profile("Norvane4")), pid);
     EXPECT_EQ(pageUrl(), site_.url("/video/upload.html"));
+}
+
+// Closing ends a browser that does not quit when asked through the process its profile's
+// lock names, and only when that process is the Chromium running on the profile: a lock
+// whose number went to another program of this host (a sleep here) never gets it killed.
+// Such a lock is stale and goes; one naming another host is left to that host.
+TEST_F(BrowserSessionTest, ClosingKillsOnlyTheChromiumOfTheProfile) {
+    enum class Lock { Browser, SleeperHere, SleeperElsewhere };
+    struct Case {
+        const char* name;
+        bool frozen;  // the browser answers nothing, so it is not closed when asked
+        Lock lock;
+        bool browserEnds;
+        bool lockKept;
+    };
+    const std::vector<Case> cases{
+        {"quits when asked, lock names a sleep", false, Lock::SleeperHere, true, false},
+        {"frozen, lock names it", true, Lock::Browser, true, false},
+        {"frozen, lock names a sleep", true, Lock::SleeperHere, false, false},
+        {"frozen, lock names a sleep of another host", true, Lock::SleeperElsewhere, false, true},
+    };
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    int account = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(account++);
+        const fs::path lock = fs::path(profile("Norvane" + id)) / "SingletonLock";
+        ChildProcess sleeper({"sleep", "600"});
+        ASSERT_EQ(open(id), 1);
+        const int browserPid = cdp::browserPidFromProfile(profile("Norvane" + id));
+        ASSERT_GT(browserPid, 0);
+        std::string named = std::string(host) + "-" + std::to_string(browserPid);
+        if (c.lock != Lock::Browser) {
+            named = (c.lock == Lock::SleeperHere ? std::string(host) : "elsewhere") + "-" + std::to_string(sleeper.pid());
+            fs::remove(lock);
+            fs::create_symlink(named, lock);
+        }
+        if (c.frozen) kill(browserPid, SIGSTOP);
+
+        session_.closeBrowser();
+
+        // A kill takes effect a moment after it was sent.
+        const auto ended = [](int pid) { return [pid] { return !cdp::processRunning(pid); }; };
+        EXPECT_FALSE(pollUntil(ended(sleeper.pid()), 1s)) << "the sleep was killed";
+        EXPECT_EQ(static_cast<bool>(pollUntil(ended(browserPid), c.browserEnds ? 5s : 0s)), c.browserEnds);
+        std::error_code ec;
+        if (c.frozen) EXPECT_EQ(fs::read_symlink(lock, ec).string() == named, c.lockKept);
+        kill(browserPid, SIGKILL);
+    }
 }
 
 TEST_F(BrowserSessionTest, GivingUpEndsTheWaitForABrowserThatDoesNotStart) {

@@ -110,6 +110,25 @@ private:
     std::function<void(const std::string&)>& onTitle_;
 };
 
+// The clipboard the page puts descriptions on: the browser's own, unless the user's text is
+// set: then no text can be set on it and it keeps what the user copied (put on the browser's
+// clipboard when asked, as that exists only while the browser runs).
+class PageClipboard final : public Clipboard {
+public:
+    explicit PageClipboard(ChromiumClipboard& browser) : browser_(browser) {}
+    bool setText(const std::string& text) override {
+        if (!userText) return browser_.setText(text);
+        browser_.setText(*userText);
+        return false;
+    }
+    std::string text() override { return browser_.text(); }
+
+    std::optional<std::string> userText;
+
+private:
+    ChromiumClipboard& browser_;
+};
+
 // The whole program below the window: the run controller over the real material, job
 // composition, browser session and upload page, driving headless Chromium against the
 // practice site. Waits run `speed` times faster than real time.
@@ -123,10 +142,11 @@ public:
           session({automation, window, dialogs, clock, (dir.path() / "prog").string(),
                    {site.url("/video/upload.html"), site.url("/login")}, [] { return ScreenSize{1366, 768}; }}),
           clipboard(automation, [this] { return session.handle(); }),
+          pageClipboard(clipboard),
           material(window, accounts, dir.path() / "prog"),
           composer(window, titles),
           watched(session, onTitle),
-          page(PageTools{automation, watched, clipboard}, classicLayout(), &profiles, dir.path() / "prog/data/失败记录"),
+          page(PageTools{automation, watched, pageClipboard}, classicLayout(), &profiles, dir.path() / "prog/data/失败记录"),
           controller(RunEnvironment{clock, window, accounts, RunServices{material, composer, page, redialer, session},
                                     dir.path() / "list",
                                     [this](const fs::path& file, AccountRecord& record) {
@@ -188,6 +208,7 @@ public:
     cdp::CdpAutomation automation;
     BrowserSession session;
     ChromiumClipboard clipboard;
+    PageClipboard pageClipboard;
     TitlePool titles;
     VideoMaterialImpl material;
     JobComposerImpl composer;
@@ -264,6 +285,56 @@ TEST(PublishRun, TwoAccountsPublishAllTheirVideosWithEveryFieldAndTheVideosAreMo
     EXPECT_FALSE(fs::exists(run.dir.path() / "A/第一集.mp4"));
     EXPECT_EQ(run.accounts.cell(0, kColumnDoneToday), "");
     EXPECT_EQ(run.accounts.cell(1, kColumnDoneToday), "2");
+}
+
+// The clipboard cannot be set and holds what the user copied: that is never pasted as the
+// description; the job's text is typed instead, line breaks and all.
+TEST(PublishRun, ADescriptionTheClipboardCannotTakeIsTypedNeverTheUsersClipboard) {
+    PublishRun run(20);
+    run.oneVideo("简介");
+    run.window.setChecked("选择框_填写简介", true);
+    run.window.setText("编辑框_简介模板内容", "{title}，\n来自{nick}");
+    run.pageClipboard.userText = "用户复制的私人内容";
+
+    run.runToEnd();
+
+    auto submitted = submissions(run.dir.path() / "record.jsonl");
+    ASSERT_EQ(submitted.size(), 1u) << readAll(run.dir.path() / "record.jsonl");
+    EXPECT_EQ(str((*submitted[0])["fields"], "description"), "简介，\n来自阿一");
+}
+
+// Stop in the middle of a publication leaves the browser on a half-filled upload page; the
+// next publication starts on a freshly loaded one, so nothing of the stopped one is sent.
+TEST(PublishRun, AfterAStoppedPublicationTheNextStartsOnAFreshUploadPage) {
+    PublishRun run(20);
+    run.addAccount("A", "阿一", {"停下"});
+    run.window.setText("编辑框_单账号上传", "1");
+    run.window.setText("编辑框_固定标签", "旧标签");
+    run.window.setChecked("单选框_删除", true);
+    std::atomic<bool> stopped{false};
+    run.onTitle = [&](const std::string& title) {
+        if (title == "标签完成" && !stopped.exchange(true)) run.controller.toggleRun();
+    };
+    run.runToEnd();
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(submissions(run.dir.path() / "record.jsonl").empty());
+    ASSERT_GT(run.automation.form_find_started((run.dir.path() / "prog/huancun/NorvaneA").string()), 0)
+        << "the stopped publication's browser is expected to stay open";
+
+    run.onTitle = nullptr;
+    fs::remove(run.dir.path() / "A/停下.mp4");
+    fs::remove(run.dir.path() / "A/停下.jpg");
+    makeVideo(run.dir.path() / "A/接着.mp4", "blue");
+    makeCover(run.dir.path() / "A/接着.jpg", "blue");
+    run.window.setText("编辑框_固定标签", "新标签");
+    run.runToEnd();
+
+    auto submitted = submissions(run.dir.path() / "record.jsonl");
+    ASSERT_EQ(submitted.size(), 1u) << readAll(run.dir.path() / "record.jsonl");
+    const auto& fields = (*submitted[0])["fields"];
+    EXPECT_EQ(str(fields["video"], "name"), "接着.mp4");
+    EXPECT_EQ(str(fields, "title"), "接着");
+    EXPECT_EQ(tagsOf(fields), std::vector<std::string>{"新标签"});
 }
 
 // An upload that stalls, and one the page reports as failed, never say "上传完成": the run

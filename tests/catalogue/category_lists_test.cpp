@@ -104,7 +104,10 @@ TEST(RefreshCategories, AwayFromTheUploadPageReturnsTheListsToTheSavedSelection)
     testing::RecordingAutomation browser;
     browser.scriptPresence(".select-box-v2-controller", {0});
     struct : Clipboard {
-        void setText(const std::string& t) override { held = t; }
+        bool setText(const std::string& t) override {
+            held = t;
+            return true;
+        }
         std::string text() override { return held; }
         std::string held = "untouched";
     } clipboard;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/classic_layout.h"
 #include "engine/job_composer.h"
 #include "fixtures/held_clipboard.h"
@@ -447,6 +449,21 @@ TEST_F(UploadPageTest, TheJobsDescriptionIsPastedAsItIs) {
     publish();
     EXPECT_EQ(clipboard.text(), "");
     EXPECT_EQ(count("keys 86+2"), 3);
+}
+
+// A clipboard that cannot be set may still hold what the user copied: nothing is pasted
+// then, the description is typed into the editor.
+TEST_F(UploadPageTest, ADescriptionTheClipboardCannotTakeIsTyped) {
+    window.setText("编辑框_简介模板内容", "{title}的简介");
+    clipboard.setText("用户复制的内容");
+    clipboard.refusing = true;
+    publish();
+    EXPECT_EQ(count("keys 86+2"), 0);
+    const auto calls = browser.calls();
+    const auto focus = std::find(calls.begin(), calls.end(), "focus div.ql-editor @0");
+    ASSERT_NE(focus, calls.end());
+    EXPECT_EQ(std::find(focus, calls.end(), "insert [视频一的简介]") - focus, 1);
+    EXPECT_EQ(clipboard.text(), "用户复制的内容");
 }
 
 TEST_F(UploadPageTest, DescriptionOffSkipsThePaste) {

@@ -1,7 +1,5 @@
 #include "browser/cdp/cdp_automation.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -211,7 +209,7 @@ int CdpAutomation::form_close_browser(int handle) {
     if (!target) return 0;
     if (target->close()) return 1;
     // A browser that does not quit when asked is ended.
-    if (int pid = browserPidFromProfile(target->profileDir())) kill(pid, SIGKILL);
+    endBrowserOnProfile(target->profileDir());
     return 0;
 }
 
@@ -341,6 +339,11 @@ int CdpAutomation::form_dom_input(int handle, const std::string& selector, const
 int CdpAutomation::form_word_input(int handle, const std::string& selector, const std::string& text) {
     auto target = page(handle);
     return target && target->focus(selector, 0) && target->insertText(text) ? 1 : 0;
+}
+
+int CdpAutomation::form_insert_text(int handle, const std::string& text) {
+    auto target = page(handle);
+    return target && target->insertText(text) ? 1 : 0;
 }
 
 int CdpAutomation::form_dom_get_cursor(int handle, const std::string& selector) {

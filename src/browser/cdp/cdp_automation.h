@@ -54,6 +54,7 @@ public:
     int form_dom_settext(int handle, const std::string& selector, const std::string& text, int position) override;
     int form_dom_input(int handle, const std::string& selector, const std::string& text, int position) override;
     int form_word_input(int handle, const std::string& selector, const std::string& text) override;
+    int form_insert_text(int handle, const std::string& text) override;
     int form_dom_get_cursor(int handle, const std::string& selector) override;
     int form_press_special_key(int handle, int virtualKey) override;
     int form_analog_keyboard_ex(int handle, const std::string& virtualKey, int modifiers) override;

@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "browser/cdp/json.h"
@@ -33,6 +35,7 @@ using tcp = boost::asio::ip::tcp;
 namespace {
 
 constexpr const char* kStderrLogName = "chromium-stderr.log";
+constexpr Millis kBrowserEndTimeout{5000};
 
 std::optional<Endpoint> readActivePort(const std::string& profileDir) {
     std::ifstream in(activePortFile(profileDir));
@@ -315,18 +318,108 @@ bool processRunning(int pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
 }
 
-int browserPidFromProfile(const std::string& profileDir) {
+namespace {
+
+constexpr std::string_view kUserDataDirSwitch = "--user-data-dir=";
+
+// The lock Chromium keeps in a profile it runs on: a symbolic link to "<host name>-<pid>".
+struct ProfileLock {
+    std::string target;
+    std::string host;
+    int pid = 0;
+};
+
+fs::path lockPath(const std::string& profileDir) { return fs::path(profileDir) / "SingletonLock"; }
+
+std::optional<ProfileLock> readProfileLock(const std::string& profileDir) {
     std::error_code ec;
-    // The lock is a symbolic link to "<host name>-<pid>".
-    auto target = fs::read_symlink(fs::path(profileDir) / "SingletonLock", ec).string();
-    auto dash = target.rfind('-');
-    if (ec || dash == std::string::npos) return 0;
-    try {
-        int pid = std::stoi(target.substr(dash + 1));
-        return processRunning(pid) ? pid : 0;
-    } catch (...) {
-        return 0;
+    ProfileLock lock;
+    lock.target = fs::read_symlink(lockPath(profileDir), ec).string();
+    const auto dash = lock.target.rfind('-');
+    if (ec || dash == std::string::npos) return std::nullopt;
+    lock.host = lock.target.substr(0, dash);
+    const char* digits = lock.target.c_str() + dash + 1;
+    const char* end = lock.target.c_str() + lock.target.size();
+    auto [stop, error] = std::from_chars(digits, end, lock.pid);
+    if (error != std::errc() || stop != end || lock.pid <= 0) return std::nullopt;
+    return lock;
+}
+
+std::string thisHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::vector<std::string> commandLineOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    return args;
+}
+
+bool sameRealPath(const fs::path& one, const fs::path& other) {
+    std::error_code ec;
+    const fs::path first = fs::canonical(one, ec);
+    if (ec) return false;
+    const fs::path second = fs::canonical(other, ec);
+    return !ec && first == second;
+}
+
+// True when `pid` is a Chromium browser process (not one of its helpers, which carry
+// --type) whose profile is `profileDir`. A relative profile is relative to that process's
+// working folder.
+bool browserRunsOnProfile(int pid, const std::string& profileDir) {
+    if (!processRunning(pid)) return false;
+    const std::vector<std::string> args = commandLineOf(pid);
+    std::optional<fs::path> named;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i].starts_with("--type=")) return false;
+        if (args[i].starts_with(kUserDataDirSwitch)) named = fs::path(args[i].substr(kUserDataDirSwitch.size()));
     }
+    if (!named || named->empty()) return false;
+    std::error_code ec;
+    if (named->is_relative()) named = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec) / *named;
+    return !ec && sameRealPath(*named, profileDir);
+}
+
+// Removes the lock only while it still is the one that was judged, so that a browser that
+// has started on the profile since keeps its own.
+void removeLock(const std::string& profileDir, const ProfileLock& judged) {
+    std::error_code ec;
+    if (fs::read_symlink(lockPath(profileDir), ec).string() == judged.target && !ec) fs::remove(lockPath(profileDir), ec);
+}
+
+bool awaitEnd(int pid, Millis timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (processRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(Millis(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+int browserPidFromProfile(const std::string& profileDir) {
+    const std::optional<ProfileLock> lock = readProfileLock(profileDir);
+    return lock && browserRunsOnProfile(lock->pid, profileDir) ? lock->pid : 0;
+}
+
+void endBrowserOnProfile(const std::string& profileDir) {
+    const std::optional<ProfileLock> lock = readProfileLock(profileDir);
+    if (!lock) return;
+    if (browserRunsOnProfile(lock->pid, profileDir)) {
+        kill(lock->pid, SIGKILL);
+        // Chromium clears a lock of its own host whose process has gone, but refuses one that
+        // names another host: what this one names when the host was renamed while it ran.
+        if (awaitEnd(lock->pid, kBrowserEndTimeout)) removeLock(profileDir, *lock);
+        return;
+    }
+    // A lock of this host whose process has ended, or whose number has gone to another
+    // program since, is stale. One of another host names a process nothing here can see, and
+    // Chromium leaves such a lock to its owner: so do we.
+    if (lock->host == thisHostName()) removeLock(profileDir, *lock);
 }
 
 }  // namespace clipmill::cdp

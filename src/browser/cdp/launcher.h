@@ -58,8 +58,14 @@ std::string activePortFile(const std::string& profileDir);
 
 namespace clipmill::cdp {
 
-// The process id of the browser that holds the profile, from its lock; 0 when none.
+// The process id of the browser that holds the profile: the process its lock names, when
+// that is a live Chromium whose command line names this profile; 0 otherwise.
 int browserPidFromProfile(const std::string& profileDir);
+
+// Ends the browser that holds the profile (only a process browserPidFromProfile accepts is
+// ever killed) and lets the profile go: its lock is removed once that browser has ended, or
+// at once when it names a process of this host that is not the profile's browser.
+void endBrowserOnProfile(const std::string& profileDir);
 
 // True while the process exists and has not ended (a zombie has ended).
 bool processRunning(int pid);
