@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "accounts/account_file.h"
+#include "fixtures/file_mode.h"
 #include "fixtures/poll_until.h"
 #include "fixtures/recording_dialogs.h"
 #include "fixtures/scoped_env.h"
@@ -78,6 +79,20 @@ TEST_F(AccountStoreTest, AddTakesTheFirstFreeIdAndWritesTheNewAccount) {
 
     fs::remove(store.accountFilePath("100"));
     EXPECT_EQ(store.nextFreeId(), "100");
+}
+
+// Account files hold the login cookies: each is its owner's alone once the program wrote it,
+// also when it was found readable by others.
+TEST_F(AccountStoreTest, AccountFilesAreTheOwnersAloneWhenAddedAndAfterAModify) {
+    testing::ScopedUmask usual(022);
+    store.addAccount();
+    const fs::path path = dir.path() / "data" / "list" / "100.json";
+    EXPECT_EQ(testing::permissionBits(path), 0600u) << "added";
+    ::chmod(path.c_str(), 0644);
+    edit("100", "/videos/b");
+    store.modifyAccount();
+    EXPECT_EQ(readFile("100").text("素材目录"), "/videos/b");
+    EXPECT_EQ(testing::permissionBits(path), 0600u) << "modified after it was found at 0644";
 }
 
 TEST_F(AccountStoreTest, AddWithEmptyFolderCreatesTheListFolderAndStoresEmptyText) {
