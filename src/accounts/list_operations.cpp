@@ -2,17 +2,21 @@
 
 #include <system_error>
 
+#include "accounts/account_id.h"
+
 namespace clipmill {
 
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr const char* kUsedFolderName = "已使用视频";
-}
+
+}  // namespace
 
 AccountListOperations::AccountListOperations(WindowState& window, AccountTable& table, AccountStore& store,
-                                             fs::path programDir)
-    : window_(window), table_(table), store_(store), programDir_(std::move(programDir)) {
+                                             Dialogs& dialogs, fs::path programDir)
+    : window_(window), table_(table), store_(store), dialogs_(dialogs), programDir_(std::move(programDir)) {
     subscription_ = window_.subscribe([this](const std::string& control, ControlField field) {
         if (field == ControlField::Text && control == AccountStore::kFolderField)
             window_.setCaption(kHintLabel, kFolderHint);
@@ -49,8 +53,12 @@ void AccountListOperations::clearList() {
 
 std::optional<std::string> AccountListOperations::pickForLogIn(int row) {
     if (row < 0 || row >= table_.rowCount()) return std::nullopt;
-    table_.chooseRow(row);
     std::string accountId = table_.cell(row, kColumnId);
+    if (!isUsableAccountId(accountId)) {
+        dialogs_.information(unusableAccountIdText(accountId));
+        return std::nullopt;
+    }
+    table_.chooseRow(row);
     window_.setText(AccountStore::kIdField, accountId);
     return accountId;
 }

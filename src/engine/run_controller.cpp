@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "accounts/account_id.h"
 #include "engine/elapsed_ticker.h"
 #include "engine/forbidden_hours.h"
 #include "support/random.h"
@@ -134,6 +135,9 @@ private:
         table().setCurrentRow(row);
         turnId_ = table().cell(row, kColumnId);
         turnRow_ = row;
+        // The id names the account's file and browser profile; a row without a usable one
+        // (a refused file's row has none) stands for no account.
+        if (!isUsableAccountId(turnId_)) return skipAccount(index);
         settleAccountUndecided();
         int done = parseWholeNumber(table().cell(row, kColumnDoneToday));
         for (int attempt = 1; attempt <= perAccount; ++attempt) {
@@ -162,6 +166,11 @@ private:
         PublicationJournal* journal = env_.journal;
         return HeldBack{[journal](const std::string& path) { return journal->heldBack(path); },
                         journal->heldBackCount()};
+    }
+
+    int skipAccount(int index) {
+        settings_.编辑框_账号序列.set(std::to_string(index + 1));
+        return index + 1;
     }
 
     int endAccountTurn(int index) {
@@ -251,11 +260,11 @@ private:
     // browser logged in as another account is recognised from then on.
     void keepSiteId(const std::string& siteId) {
         if (siteId.empty() || !job_.siteId.empty() || !env_.readAccountFile || !env_.writeAccountFile) return;
-        const std::filesystem::path file = env_.accountFolder / std::filesystem::u8path(turnId_ + ".json");
+        const std::optional<std::filesystem::path> file = accountFileIn(env_.accountFolder, turnId_);
         AccountRecord record;
-        if (!env_.readAccountFile(file, record) || !record.text(kSiteIdKey).empty()) return;
+        if (!file || !env_.readAccountFile(*file, record) || !record.text(kSiteIdKey).empty()) return;
         record.setText(kSiteIdKey, siteId);
-        env_.writeAccountFile(file, record);
+        env_.writeAccountFile(*file, record);
     }
 
     // Stop pressed during the publication is why it ended, whatever the page last saw.
@@ -282,7 +291,8 @@ private:
     JobAccount jobAccount(int row) {
         AccountRecord record;
         const std::string id = table().cell(row, kColumnId);
-        if (env_.readAccountFile) env_.readAccountFile(env_.accountFolder / std::filesystem::u8path(id + ".json"), record);
+        const std::optional<std::filesystem::path> file = accountFileIn(env_.accountFolder, id);
+        if (file && env_.readAccountFile) env_.readAccountFile(*file, record);
         std::string nickname = record.text("昵称");
         if (nickname.empty()) nickname = table().cell(row, kColumnNick);
         return {id, nickname, record.text(kSiteIdKey)};

@@ -47,7 +47,8 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     controls_ = WindowBuilder(*this).build(controlTable());
     binder_ = std::make_unique<WindowStateBinder>(controls_, program_.window(), program_.accounts());
     listOperations_ = std::make_unique<AccountListOperations>(program_.window(), program_.accounts(),
-                                                              program_.store(), program_.programDir());
+                                                              program_.store(), program_.dialogs(),
+                                                              program_.programDir());
     terminate_ = [](int exitCode) { std::_Exit(exitCode); };
     stateLines_ = new StateLines(program_, this);
     wireButtons();

@@ -193,6 +193,24 @@ TEST(RunController, SelectingAnotherRowDuringARunDoesNotRedirectIt) {
     EXPECT_EQ(h.table.cell(2, kColumnDoneToday), "2");
 }
 
+// A row whose id could not name an account file or a browser profile (a refused file's row
+// has none) takes no turn: nothing is picked, read or published for it.
+TEST(RunController, ARowWithoutAUsableIdTakesNoTurn) {
+    RunHarness h;
+    apply(h.window, kOnePass);
+    apply(h.window, {{"编辑框_单账号上传", "1"}});
+    for (const char* id : {"100", "101", "102"}) h.addAccount(id, 1);
+    h.table.setCell(0, kColumnId, "../x");
+    h.table.setCell(1, kColumnId, "");
+    h.runToEnd();
+
+    const auto jobs = h.publisher.jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].accountId, "102");
+    EXPECT_EQ(h.material.selections().size(), 1u);
+    EXPECT_EQ(h.window.text("编辑框_账号序列"), "4");
+}
+
 // The user edits the list while a video is being published: "修改账号信息" on another row
 // and "删除本账号" of a third. The worker stays with its own account and folder, writes
 // its cells on that account's row and goes on with the account after it.
@@ -209,7 +227,7 @@ TEST(RunController, ListEditsDuringARunLeaveTheWorkerOnItsOwnAccount) {
     for (int v = 1; v <= 2; ++v) h.material.queue(moved, h.dir.write("videos/102-new/" + std::to_string(v) + ".mp4", "v").string());
     RecordingDialogs dialogs;
     AccountStore store(h.dir.path(), h.window, h.table, dialogs);
-    AccountListOperations operations(h.window, h.table, store, h.dir.path());
+    AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
     h.publisher.onStart = [&](int call) {
         if (call != 0) return;
         operations.selectRow(2);
@@ -240,7 +258,7 @@ TEST(RunController, DeletingTheWorkersOwnAccountEndsItsTurn) {
     h.addAccount("101", 1);
     RecordingDialogs dialogs;
     AccountStore store(h.dir.path(), h.window, h.table, dialogs);
-    AccountListOperations operations(h.window, h.table, store, h.dir.path());
+    AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
     h.publisher.onStart = [&](int call) {
         if (call != 0) return;
         operations.selectRow(0);

@@ -91,6 +91,31 @@ TEST_F(ListOperationsTest, DeletingFromTheMenuRenumbersWhileTheButtonLeavesAGap)
     EXPECT_TRUE(fs::exists(files / (ids[0] + ".json")) && fs::exists(files / (ids[2] + ".json")));
 }
 
+// A file whose id could name another file or folder is not loaded: its row says why when the
+// pointer rests on it, and logging it in is refused instead of opening some account's browser.
+TEST_F(ListOperationsTest, AnAccountFileWithAnUnusableIdIsShownRefusedAndCannotBeLoggedIn) {
+    dir.write("data/list/100.json", R"({"缓存id":"100","素材目录":"/videos/1"})");
+    dir.write("data/list/101.json", R"({"昵称":"坏","缓存id":"../x","素材目录":"/videos/2"})");
+    QTest::mouseClick(widget("按钮_读取所有账号"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list()->topLevelItemCount() == 2; }));
+    const std::vector<std::string> status = column(kColumnStatus);
+    const int refused = status[0].empty() ? 1 : 0;
+    ASSERT_EQ(status[refused], "账号标识无效，未载入");
+    const QTreeWidgetItem* item = list()->topLevelItem(refused);
+    EXPECT_EQ(fromQt(item->text(kColumnId)), "");
+    EXPECT_EQ(fromQt(item->text(kColumnFolder)), "");
+    const std::string why = fromQt(item->toolTip(kColumnStatus));
+    EXPECT_NE(why.find("101.json"), std::string::npos) << why;
+    EXPECT_NE(why.find("“../x”"), std::string::npos) << why;
+
+    select(refused);
+    action("配置登陆此账号")->trigger();
+    window->waitForTasks();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("账号标识“”无效"), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_FALSE(fs::exists(dir.path() / "huancun"));
+}
+
 TEST_F(ListOperationsTest, ItemsThatNeedARowDoNothingWithoutOne) {
     addAccounts(3);
     list()->clearSelection();
