@@ -33,9 +33,9 @@ public:
     void selectRow(int row);
     // "删除此账号": deletes the row's file and reloads the list, renumbered from 1.
     void deleteRowAccount(int row);
-    // "删除本账号": deletes the edited id's file and removes the selected row; the other
-    // rows keep their numbers.
-    void deleteEditedAccount();
+    // "删除本账号": asks whether to delete the row's account, naming it, and on yes deletes its
+    // file and removes its row; the other rows keep their numbers. Without a row it says so.
+    void deleteSelectedAccount(int row);
     // "清空账号列表": empties the list and sends every account file to the trash.
     void clearList();
     // Makes the row current and its id the edited one, and gives that id; nothing when there

@@ -226,6 +226,7 @@ TEST(RunController, ListEditsDuringARunLeaveTheWorkerOnItsOwnAccount) {
     std::filesystem::create_directories(moved);
     for (int v = 1; v <= 2; ++v) h.material.queue(moved, h.dir.write("videos/102-new/" + std::to_string(v) + ".mp4", "v").string());
     RecordingDialogs dialogs;
+    dialogs.defaultAnswer = true;  // yes to "删除本账号"'s question
     AccountStore store(h.dir.path(), h.window, h.table, dialogs);
     AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
     h.publisher.onStart = [&](int call) {
@@ -234,7 +235,7 @@ TEST(RunController, ListEditsDuringARunLeaveTheWorkerOnItsOwnAccount) {
         h.window.setText(AccountStore::kFolderField, moved);
         store.modifyAccount();
         operations.selectRow(1);
-        operations.deleteEditedAccount();
+        operations.deleteSelectedAccount(1);
     };
     h.runToEnd();
 
@@ -257,12 +258,13 @@ TEST(RunController, DeletingTheWorkersOwnAccountEndsItsTurn) {
     h.addAccount("100", 3);
     h.addAccount("101", 1);
     RecordingDialogs dialogs;
+    dialogs.defaultAnswer = true;  // yes to "删除本账号"'s question
     AccountStore store(h.dir.path(), h.window, h.table, dialogs);
     AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
     h.publisher.onStart = [&](int call) {
         if (call != 0) return;
         operations.selectRow(0);
-        operations.deleteEditedAccount();
+        operations.deleteSelectedAccount(0);
     };
     h.runToEnd();
 
