@@ -117,12 +117,7 @@ private:
     // The row of the turn's account now, found by its id (the user may move, delete or
     // reload rows meanwhile); -1 once the account is gone from the list.
     int accountRow() {
-        const int last = turnRow_.load();
-        if (last >= 0 && table().cell(last, kColumnId) == turnId_) return last;
-        const int rows = table().rowCount();
-        int found = -1;
-        for (int row = 0; row < rows && found < 0; ++row)
-            if (table().cell(row, kColumnId) == turnId_) found = row;
+        const int found = table().rowOf(turnId_, turnRow_.load());
         turnRow_ = found;
         return found;
     }
@@ -208,8 +203,9 @@ private:
         // A video the site already has is never offered again: its disposal is finished instead;
         // nor is one whose publication is not decided yet.
         if (finishEarlierPublication(*identity)) return waiter_.waitMs(900) && waiter_.waitMs(900);
+        if (accountRow() < 0) return true;  // deleted while its video was picked: its turn ends
 
-        job_ = services().composer.composeJob(jobAccount(row), video);
+        job_ = services().composer.composeJob(jobAccount(), video);
         const PublishOutcome outcome = publishWithTicker(*identity);
         if (!outcome.published() && outcome.verdict != Verdict::Unknown) services().composer.giveBack(job_);
         if (outcome.gaveUp) services().browser.closeBrowser();
@@ -288,14 +284,15 @@ private:
         return PublishContext{waiter_, [this] { return giveUpDue(); }, owner_.giveUpSeconds_.load(), submitting};
     }
 
-    JobAccount jobAccount(int row) {
+    // The turn's account as it is now, found by its id: the user may have moved its row while
+    // the video was picked.
+    JobAccount jobAccount() {
         AccountRecord record;
-        const std::string id = table().cell(row, kColumnId);
-        const std::optional<std::filesystem::path> file = accountFileIn(env_.accountFolder, id);
+        const std::optional<std::filesystem::path> file = accountFileIn(env_.accountFolder, turnId_);
         if (file && env_.readAccountFile) env_.readAccountFile(*file, record);
         std::string nickname = record.text("昵称");
-        if (nickname.empty()) nickname = table().cell(row, kColumnNick);
-        return {id, nickname, record.text(kSiteIdKey)};
+        if (nickname.empty()) nickname = table().cell(accountRow(), kColumnNick);
+        return {turnId_, nickname, record.text(kSiteIdKey)};
     }
 
     // True when the video is not to be published now: the site has it (its disposal is
