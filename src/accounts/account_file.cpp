@@ -74,7 +74,8 @@ std::string accountFileContent(const AccountRecord& record) {
 bool writeAccountFile(const std::filesystem::path& path, const AccountRecord& record) {
     std::string content = accountFileContent(record);
     if (content.empty()) return false;
-    return writeFileAtomically(path, content);
+    // The file holds the account's login cookies.
+    return writeFileAtomically(path, content, FileAccess::OwnerOnly);
 }
 
 }  // namespace clipmill

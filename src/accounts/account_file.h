@@ -20,7 +20,8 @@ bool parseAccountFile(std::string_view content, AccountRecord& record);
 // record's key order. Empty when a text is not valid UTF-8.
 std::string accountFileContent(const AccountRecord& record);
 
-// Writes the record to `path` (UTF-8, no byte-order mark), replacing the file atomically.
+// Writes the record to `path` (UTF-8, no byte-order mark), replacing the file atomically; the
+// file is its owner's alone (0600).
 bool writeAccountFile(const std::filesystem::path& path, const AccountRecord& record);
 
 }  // namespace clipmill

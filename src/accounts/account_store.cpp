@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "accounts/account_file.h"
+#include "accounts/account_id.h"
 #include "platform/trash.h"
 #include "support/atomic_file.h"
 
@@ -37,16 +38,14 @@ AccountStore::AccountStore(fs::path programDir, WindowState& window, AccountTabl
 
 fs::path AccountStore::listFolder() const { return programDir_ / "data" / "list"; }
 
-fs::path AccountStore::accountFilePath(const std::string& id) const { return listFolder() / (id + ".json"); }
-
-bool AccountStore::isUsableId(const std::string& id) {
-    return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+std::optional<fs::path> AccountStore::accountFilePath(const std::string& id) const {
+    return accountFileIn(listFolder(), id);
 }
 
 std::string AccountStore::nextFreeId() const {
     std::error_code ec;
     int n = kFirstId;
-    while (fs::exists(fs::symlink_status(accountFilePath(std::to_string(n)), ec))) ++n;
+    while (fs::exists(fs::symlink_status(*accountFilePath(std::to_string(n)), ec))) ++n;
     return std::to_string(n);
 }
 
@@ -60,16 +59,28 @@ std::vector<fs::path> AccountStore::listAccountFiles() const {
 
 void AccountStore::appendRowFor(const fs::path& file) {
     AccountRecord record;
-    bool readable = readAccountFile(file, record);
+    const bool readable = readAccountFile(file, record);
+    // A file that cannot be read has no "缓存id" to show. Its name stands in for it so the
+    // row still designates the file and the user can delete or rewrite it.
+    const std::string id = readable ? record.text("缓存id") : file.stem().string();
     int row = table_.appendRow();
     table_.chooseRow(row);
     table_.setCell(row, kColumnIndex, std::to_string(row + 1));
+    if (!isUsableAccountId(id)) {
+        showRefusedFile(row, file, id);
+        return;
+    }
     table_.setCell(row, kColumnNick, record.text("昵称"));
     table_.setCell(row, kColumnFolder, record.text("素材目录"));
-    // A file that cannot be read has no "缓存id" to show. Its name stands in for it so the
-    // row still designates the file and the user can delete or rewrite it.
-    table_.setCell(row, kColumnId, readable ? record.text("缓存id") : file.stem().string());
+    table_.setCell(row, kColumnId, id);
     table_.setCell(row, kColumnStatus, "");
+}
+
+// Told in the list rather than in a box: the list may load on its own thread at start, and a
+// box for every such file on every reload would stand in the user's way.
+void AccountStore::showRefusedFile(int row, const fs::path& file, const std::string& id) {
+    table_.setCell(row, kColumnStatus, "账号标识无效，未载入");
+    table_.setCellToolTip(row, kColumnStatus, file.filename().string() + "：" + unusableAccountIdText(id) + "，未载入");
 }
 
 void AccountStore::loadAccountList() {
@@ -105,7 +116,7 @@ void AccountStore::addAccount() {
     setEditedKeys(record, folder, id);
     std::error_code ec;
     fs::create_directories(listFolder(), ec);
-    writeAccountFile(accountFilePath(id), record);
+    writeAccountFile(*accountFilePath(id), record);
 }
 
 bool AccountStore::validateEditFields() {
@@ -115,6 +126,10 @@ bool AccountStore::validateEditFields() {
     }
     if (window_.text(kFolderField).empty()) {
         dialogs_.information("视频素材目录 不能为空");
+        return false;
+    }
+    if (!isUsableAccountId(window_.text(kIdField))) {
+        dialogs_.information(unusableAccountIdText(window_.text(kIdField)));
         return false;
     }
     return true;
@@ -138,9 +153,8 @@ void AccountStore::modifyAccount() {
     table_.setCell(row, kColumnIndex, std::to_string(row + 1));
     table_.setCell(row, kColumnFolder, folder);
     table_.setCell(row, kColumnId, id);
-    if (!isUsableId(id)) return;
 
-    fs::path file = accountFilePath(id);
+    const fs::path file = *accountFilePath(id);
     std::optional<AccountRecord> record = storedRecord(file);
     if (!record) {
         // Rewriting it from the edit alone would lose its cookies and everything else in it.
@@ -152,8 +166,7 @@ void AccountStore::modifyAccount() {
 }
 
 void AccountStore::deleteAccountFile(const std::string& id) {
-    if (!isUsableId(id)) return;
-    ::unlink(accountFilePath(id).c_str());
+    if (const auto file = accountFilePath(id)) ::unlink(file->c_str());
 }
 
 bool AccountStore::deleteAllAccountFiles() {

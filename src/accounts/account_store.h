@@ -27,31 +27,34 @@ public:
     AccountStore(std::filesystem::path programDir, WindowState& window, AccountTable& table, Dialogs& dialogs);
 
     // Rebuilds the list from the account files, in the order the folder lists them. Loads
-    // run one after the other, so each leaves every file listed once.
+    // run one after the other, so each leaves every file listed once. A file whose id is not
+    // usable is not loaded: its row has no id and says why.
     void loadAccountList();
     // Heard at the end of every loadAccountList, on its thread, with the rows it listed.
     int onListLoaded(std::function<void(int rows)> listener);
     void removeListLoadedListener(int id);
     // Creates an account with the next free id and the material folder of the window.
     void addAccount();
-    // Writes the edited id's material folder into its file and into the selected row.
+    // Writes the edited id's material folder into its file and into the selected row; an empty
+    // field or an id that is not usable is refused with a message and changes nothing.
     void modifyAccount();
-    // Deletes the id's file for good; a missing file is no error.
+    // Deletes the id's file for good; a missing file is no error, an id that is not usable
+    // deletes nothing.
     void deleteAccountFile(const std::string& id);
     // Sends every account file to the desktop trash; false if any stayed behind.
     bool deleteAllAccountFiles();
 
     std::filesystem::path listFolder() const;
-    std::filesystem::path accountFilePath(const std::string& id) const;
+    // The id's file in the list folder; nothing for an id that is not usable (account_id.h).
+    std::optional<std::filesystem::path> accountFilePath(const std::string& id) const;
     // The first id from 100 upwards that has no file.
     std::string nextFreeId() const;
-    // Whether an id can name a file in the list folder: not empty and a plain name, so
-    // that an id taken from a hand-edited file cannot reach files elsewhere.
-    static bool isUsableId(const std::string& id);
 
 private:
     std::vector<std::filesystem::path> listAccountFiles() const;
     void appendRowFor(const std::filesystem::path& file);
+    // The row of a file whose id is not usable: it says why, and has no id to act on.
+    void showRefusedFile(int row, const std::filesystem::path& file, const std::string& id);
     // The account in `file`: empty when there is none or it holds no account, nothing when
     // the file is there but cannot be read.
     std::optional<AccountRecord> storedRecord(const std::filesystem::path& file) const;

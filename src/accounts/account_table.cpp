@@ -60,6 +60,15 @@ std::vector<AccountTable::Row> AccountTable::rows() const {
     return rows_;
 }
 
+int AccountTable::rowOf(const std::string& id, int hint) const {
+    std::lock_guard lock(mutex_);
+    const int count = static_cast<int>(rows_.size());
+    if (hint >= 0 && hint < count && rows_[hint][kColumnId] == id) return hint;
+    for (int row = 0; row < count; ++row)
+        if (rows_[row][kColumnId] == id) return row;
+    return -1;
+}
+
 int AccountTable::appendRow() {
     int index;
     {

@@ -48,6 +48,9 @@ public:
     std::vector<Row> toolTips() const;
     Row row(int row) const;
     std::vector<Row> rows() const;
+    // The row whose id cell holds `id`: `hint` when it still does, else the first such row;
+    // -1 when none does.
+    int rowOf(const std::string& id, int hint = -1) const;
 
     int appendRow();  // returns the new row's index
     void removeRow(int row);

@@ -2,17 +2,27 @@
 
 #include <system_error>
 
+#include "accounts/account_id.h"
+
 namespace clipmill {
 
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr const char* kUsedFolderName = "已使用视频";
+
+std::string deleteQuestion(const std::string& id, const std::string& nickname, int row) {
+    if (id.empty()) return "确定从列表中移除第" + std::to_string(row + 1) + "行吗？";
+    const std::string named = nickname.empty() ? id : id + "（" + nickname + "）";
+    return "确定删除账号 " + named + " 吗？账号文件将被删除，无法恢复。";
 }
 
+}  // namespace
+
 AccountListOperations::AccountListOperations(WindowState& window, AccountTable& table, AccountStore& store,
-                                             fs::path programDir)
-    : window_(window), table_(table), store_(store), programDir_(std::move(programDir)) {
+                                             Dialogs& dialogs, fs::path programDir)
+    : window_(window), table_(table), store_(store), dialogs_(dialogs), programDir_(std::move(programDir)) {
     subscription_ = window_.subscribe([this](const std::string& control, ControlField field) {
         if (field == ControlField::Text && control == AccountStore::kFolderField)
             window_.setCaption(kHintLabel, kFolderHint);
@@ -37,9 +47,17 @@ void AccountListOperations::deleteRowAccount(int row) {
     store_.loadAccountList();
 }
 
-void AccountListOperations::deleteEditedAccount() {
-    store_.deleteAccountFile(window_.text(AccountStore::kIdField));
-    table_.removeRow(table_.selectedRow());
+void AccountListOperations::deleteSelectedAccount(int row) {
+    if (row < 0 || row >= table_.rowCount()) {
+        dialogs_.information("请先在账号列表中选中要删除的账号");
+        return;
+    }
+    const std::string id = table_.cell(row, kColumnId);
+    if (!dialogs_.confirm(deleteQuestion(id, table_.cell(row, kColumnNick), row))) return;
+    // The list may have changed while the question waited: the account is found again by its id.
+    const int found = table_.rowOf(id, row);
+    store_.deleteAccountFile(id);
+    table_.removeRow(found);
 }
 
 void AccountListOperations::clearList() {
@@ -49,8 +67,12 @@ void AccountListOperations::clearList() {
 
 std::optional<std::string> AccountListOperations::pickForLogIn(int row) {
     if (row < 0 || row >= table_.rowCount()) return std::nullopt;
-    table_.chooseRow(row);
     std::string accountId = table_.cell(row, kColumnId);
+    if (!isUsableAccountId(accountId)) {
+        dialogs_.information(unusableAccountIdText(accountId));
+        return std::nullopt;
+    }
+    table_.chooseRow(row);
     window_.setText(AccountStore::kIdField, accountId);
     return accountId;
 }

@@ -7,6 +7,7 @@
 #include "accounts/account_store.h"
 #include "accounts/account_table.h"
 #include "settings/window_state.h"
+#include "support/dialogs.h"
 
 namespace clipmill {
 
@@ -21,7 +22,7 @@ public:
     static constexpr const char* kFolderHint = "修改素材目录后，一定点击【修改账号信息】让设置生效";
 
     // From now on every change of the material folder field shows the hint.
-    AccountListOperations(WindowState& window, AccountTable& table, AccountStore& store,
+    AccountListOperations(WindowState& window, AccountTable& table, AccountStore& store, Dialogs& dialogs,
                           std::filesystem::path programDir);
     ~AccountListOperations();
     AccountListOperations(const AccountListOperations&) = delete;
@@ -32,13 +33,13 @@ public:
     void selectRow(int row);
     // "删除此账号": deletes the row's file and reloads the list, renumbered from 1.
     void deleteRowAccount(int row);
-    // "删除本账号": deletes the edited id's file and removes the selected row; the other
-    // rows keep their numbers.
-    void deleteEditedAccount();
+    // "删除本账号": asks whether to delete the row's account, naming it, and on yes deletes its
+    // file and removes its row; the other rows keep their numbers. Without a row it says so.
+    void deleteSelectedAccount(int row);
     // "清空账号列表": empties the list and sends every account file to the trash.
     void clearList();
     // Makes the row current and its id the edited one, and gives that id; nothing when there
-    // is no such row.
+    // is no such row, and nothing but a message when its id is not usable.
     std::optional<std::string> pickForLogIn(int row);
     // The row's nickname, folder and id go to a new last row numbered with the old row
     // count, then the row is removed. The status columns stay behind, the other rows keep
@@ -51,6 +52,7 @@ private:
     WindowState& window_;
     AccountTable& table_;
     AccountStore& store_;
+    Dialogs& dialogs_;
     std::filesystem::path programDir_;
     int subscription_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "accounts/account_id.h"
 #include "browser/interrupt.h"
 #include "support/version.h"
 #include "support/web_address.h"
@@ -38,14 +39,18 @@ std::string BrowserSession::windowSizeText(int screenWidth, int screenHeight) {
     return width + "," + std::to_string(screenHeight - 142);
 }
 
-std::string BrowserSession::profileDirectory(const std::string& accountId) const {
-    return services_.programDir + kProfilePrefix + (accountId.empty() ? kDefaultAccountId : accountId);
+std::optional<std::string> BrowserSession::profileDirectory(const std::string& accountId) const {
+    const std::string id = accountId.empty() ? kDefaultAccountId : accountId;
+    if (!isUsableAccountId(id)) return std::nullopt;
+    return services_.programDir + kProfilePrefix + id;
 }
 
-BrowserStartRecord BrowserSession::startRecord(const std::string& accountId) const {
+std::optional<BrowserStartRecord> BrowserSession::startRecord(const std::string& accountId) const {
+    std::optional<std::string> profile = profileDirectory(accountId);
+    if (!profile) return std::nullopt;
     ScreenSize screen = services_.screenSize ? services_.screenSize() : kFallbackScreen;
     if (screen.width <= 0 || screen.height <= 0) screen = kFallbackScreen;
-    return {profileDirectory(accountId), windowSizeText(screen.width, screen.height), "1,1"};
+    return BrowserStartRecord{std::move(*profile), windowSizeText(screen.width, screen.height), "1,1"};
 }
 
 void BrowserSession::initBrowserEnvironment(InitOrder order) {
@@ -62,12 +67,20 @@ void BrowserSession::initBrowserEnvironment(InitOrder order) {
     services_.dialogs.information("请下载安装谷歌浏览器后再使用", "信息：");
 }
 
-void BrowserSession::startBrowser(const std::string& accountId) { tryStart(accountId, ownWaiter_); }
+void BrowserSession::startBrowser(const std::string& accountId) {
+    if (!profileDirectory(accountId)) {
+        services_.dialogs.information(unusableAccountIdText(accountId));
+        return;
+    }
+    tryStart(accountId, ownWaiter_);
+}
 
 // The start as the user sees it; gives the automation's handle, 0 when no browser started.
 int BrowserSession::tryStart(const std::string& accountId, Waiter& waiter) {
+    const std::optional<BrowserStartRecord> record = startRecord(accountId);
+    if (!record) return 0;
     InterruptScope interruptible(waiter.stopSignal());
-    int started = services_.automation.form_browser_start(services_.addresses.uploadPage, startRecord(accountId));
+    int started = services_.automation.form_browser_start(services_.addresses.uploadPage, *record);
     waiter.waitMs(1000);
     setBrowserTitle("等待载入");
     services_.automation.form_page_wait_loaded(handle(), profile()->text(role::kPageReady), kStartLoadTimeoutMs);
@@ -76,13 +89,15 @@ int BrowserSession::tryStart(const std::string& accountId, Waiter& waiter) {
 }
 
 bool BrowserSession::attachBrowser(const std::string& accountId, Waiter& waiter) {
+    const std::optional<std::string> profileFolder = profileDirectory(accountId);
+    if (!profileFolder) return false;
     InterruptScope interruptible(waiter.stopSignal());
     auto& automation = services_.automation;
     const std::size_t reachable = automation.form_connect_started().size();
     services_.window.setStatusPart(kStatusBar, kBrowserCountPart, "已启动浏览器：" + std::to_string(reachable));
     // Only the account's own profile: a browser another account is signed in to would
     // publish this account's videos under that account.
-    handle_.store(automation.form_find_started(profileDirectory(accountId)));
+    handle_.store(automation.form_find_started(*profileFolder));
     if (handle() > 0) automation.form_close_other_pages(handle());
     if (!waiter.waitMs(1000)) return false;
     int current = handle();
@@ -112,18 +127,21 @@ std::string BrowserSession::landedUploadPage() const {
 }
 
 std::optional<std::string> BrowserSession::tabTextOf(const std::string& accountId, const std::string& tabId) {
-    const int found = services_.automation.form_find_started(profileDirectory(accountId));
-    if (found <= 0 || tabId.empty()) return std::nullopt;
+    const std::optional<std::string> profileFolder = profileDirectory(accountId);
+    if (!profileFolder || tabId.empty()) return std::nullopt;
+    const int found = services_.automation.form_find_started(*profileFolder);
+    if (found <= 0) return std::nullopt;
     return services_.automation.form_target_text(found, tabId);
 }
 
 std::optional<std::vector<SiteSubmission>> BrowserSession::submissionsOf(const std::string& accountId, Waiter& waiter,
                                                                          bool startBrowser) {
-    if (services_.addresses.archives.empty()) return std::nullopt;
+    const std::optional<std::string> profileFolder = profileDirectory(accountId);
+    if (services_.addresses.archives.empty() || !profileFolder) return std::nullopt;
     InterruptScope interruptible(waiter.stopSignal());
-    int found = services_.automation.form_find_started(profileDirectory(accountId));
+    int found = services_.automation.form_find_started(*profileFolder);
     if (found <= 0 && startBrowser && tryStart(accountId, waiter) != 0)
-        found = services_.automation.form_find_started(profileDirectory(accountId));
+        found = services_.automation.form_find_started(*profileFolder);
     if (found <= 0) return std::nullopt;
     return readSiteSubmissions(services_.automation.form_fetch_text(found, services_.addresses.archives, kFetchTimeoutMs));
 }

@@ -84,8 +84,10 @@ public:
     void closeAllBrowsers();
     void showBrowserVersion();
 
-    std::string profileDirectory(const std::string& accountId) const;
-    BrowserStartRecord startRecord(const std::string& accountId) const;
+    // programDir/huancun/Norvane<id>, an empty id standing for 100; nothing for an id that is
+    // not usable (accounts/account_id.h), which no browser is started or looked for on.
+    std::optional<std::string> profileDirectory(const std::string& accountId) const;
+    std::optional<BrowserStartRecord> startRecord(const std::string& accountId) const;
 
     // Half the screen width (one decimal when odd) and the screen height less 142.
     static std::string windowSizeText(int screenWidth, int screenHeight);

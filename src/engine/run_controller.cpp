@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "accounts/account_id.h"
 #include "engine/elapsed_ticker.h"
 #include "engine/forbidden_hours.h"
 #include "support/random.h"
@@ -116,12 +117,7 @@ private:
     // The row of the turn's account now, found by its id (the user may move, delete or
     // reload rows meanwhile); -1 once the account is gone from the list.
     int accountRow() {
-        const int last = turnRow_.load();
-        if (last >= 0 && table().cell(last, kColumnId) == turnId_) return last;
-        const int rows = table().rowCount();
-        int found = -1;
-        for (int row = 0; row < rows && found < 0; ++row)
-            if (table().cell(row, kColumnId) == turnId_) found = row;
+        const int found = table().rowOf(turnId_, turnRow_.load());
         turnRow_ = found;
         return found;
     }
@@ -134,6 +130,9 @@ private:
         table().setCurrentRow(row);
         turnId_ = table().cell(row, kColumnId);
         turnRow_ = row;
+        // The id names the account's file and browser profile; a row without a usable one
+        // (a refused file's row has none) stands for no account.
+        if (!isUsableAccountId(turnId_)) return skipAccount(index);
         settleAccountUndecided();
         int done = parseWholeNumber(table().cell(row, kColumnDoneToday));
         for (int attempt = 1; attempt <= perAccount; ++attempt) {
@@ -162,6 +161,11 @@ private:
         PublicationJournal* journal = env_.journal;
         return HeldBack{[journal](const std::string& path) { return journal->heldBack(path); },
                         journal->heldBackCount()};
+    }
+
+    int skipAccount(int index) {
+        settings_.编辑框_账号序列.set(std::to_string(index + 1));
+        return index + 1;
     }
 
     int endAccountTurn(int index) {
@@ -199,8 +203,9 @@ private:
         // A video the site already has is never offered again: its disposal is finished instead;
         // nor is one whose publication is not decided yet.
         if (finishEarlierPublication(*identity)) return waiter_.waitMs(900) && waiter_.waitMs(900);
+        if (accountRow() < 0) return true;  // deleted while its video was picked: its turn ends
 
-        job_ = services().composer.composeJob(jobAccount(row), video);
+        job_ = services().composer.composeJob(jobAccount(), video);
         const PublishOutcome outcome = publishWithTicker(*identity);
         if (!outcome.published() && outcome.verdict != Verdict::Unknown) services().composer.giveBack(job_);
         if (outcome.gaveUp) services().browser.closeBrowser();
@@ -251,11 +256,11 @@ private:
     // browser logged in as another account is recognised from then on.
     void keepSiteId(const std::string& siteId) {
         if (siteId.empty() || !job_.siteId.empty() || !env_.readAccountFile || !env_.writeAccountFile) return;
-        const std::filesystem::path file = env_.accountFolder / std::filesystem::u8path(turnId_ + ".json");
+        const std::optional<std::filesystem::path> file = accountFileIn(env_.accountFolder, turnId_);
         AccountRecord record;
-        if (!env_.readAccountFile(file, record) || !record.text(kSiteIdKey).empty()) return;
+        if (!file || !env_.readAccountFile(*file, record) || !record.text(kSiteIdKey).empty()) return;
         record.setText(kSiteIdKey, siteId);
-        env_.writeAccountFile(file, record);
+        env_.writeAccountFile(*file, record);
     }
 
     // Stop pressed during the publication is why it ended, whatever the page last saw.
@@ -279,13 +284,15 @@ private:
         return PublishContext{waiter_, [this] { return giveUpDue(); }, owner_.giveUpSeconds_.load(), submitting};
     }
 
-    JobAccount jobAccount(int row) {
+    // The turn's account as it is now, found by its id: the user may have moved its row while
+    // the video was picked.
+    JobAccount jobAccount() {
         AccountRecord record;
-        const std::string id = table().cell(row, kColumnId);
-        if (env_.readAccountFile) env_.readAccountFile(env_.accountFolder / std::filesystem::u8path(id + ".json"), record);
+        const std::optional<std::filesystem::path> file = accountFileIn(env_.accountFolder, turnId_);
+        if (file && env_.readAccountFile) env_.readAccountFile(*file, record);
         std::string nickname = record.text("昵称");
-        if (nickname.empty()) nickname = table().cell(row, kColumnNick);
-        return {id, nickname, record.text(kSiteIdKey)};
+        if (nickname.empty()) nickname = table().cell(accountRow(), kColumnNick);
+        return {turnId_, nickname, record.text(kSiteIdKey)};
     }
 
     // True when the video is not to be published now: the site has it (its disposal is

@@ -187,6 +187,8 @@ std::string IniFile::bytes() const {
     return out;
 }
 
-bool IniFile::save(const std::filesystem::path& path) const { return writeFileAtomically(path, bytes()); }
+bool IniFile::save(const std::filesystem::path& path, FileAccess access) const {
+    return writeFileAtomically(path, bytes(), access);
+}
 
 }  // namespace clipmill

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/atomic_file.h"
+
 namespace clipmill {
 
 // An INI file read and written with the rules of the Windows profile-string functions:
@@ -45,7 +47,7 @@ public:
 
     std::string bytes() const;
     // Replaces the file atomically. False when it could not be written.
-    bool save(const std::filesystem::path& path) const;
+    bool save(const std::filesystem::path& path, FileAccess access = FileAccess::AsBefore) const;
 
 private:
     struct Line {

@@ -54,7 +54,8 @@ bool updateSettingsFile(const std::filesystem::path& programDir, Change change) 
         return false;
     }
     change(*ini);
-    return ini->save(path);
+    // Among the settings is the broadband password.
+    return ini->save(path, FileAccess::OwnerOnly);
 }
 
 IniFile loadSettingsFile(const std::filesystem::path& programDir) {

@@ -40,15 +40,17 @@ std::filesystem::path temporarySibling(const std::filesystem::path& target) {
     return target.parent_path() / name;
 }
 
-// Creates a new temporary file next to the target. Its mode follows the file it replaces,
-// or the usual mode for a new file under the process's umask.
-int createTemporary(const std::filesystem::path& target, std::filesystem::path& created) {
+// Creates a new temporary file next to the target, with its final mode before a byte is
+// written: a crash half-way leaves it behind, and a secret in it must not be readable by others
+// even for a moment.
+int createTemporary(const std::filesystem::path& target, std::filesystem::path& created, FileAccess access) {
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         created = temporarySibling(target);
-        int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             struct stat old {};
-            if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            if (access == FileAccess::AsBefore && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
                 ::fchmod(fd, old.st_mode & 07777);
             return fd;
         }
@@ -76,9 +78,9 @@ bool writeFully(int fd, std::string_view bytes) {
     return true;
 }
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
     std::filesystem::path temporary;
-    FileDescriptor fd(createTemporary(target, temporary));
+    FileDescriptor fd(createTemporary(target, temporary, access));
     if (!fd.valid()) return false;
     bool ok = writeFully(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;

@@ -47,7 +47,8 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     controls_ = WindowBuilder(*this).build(controlTable());
     binder_ = std::make_unique<WindowStateBinder>(controls_, program_.window(), program_.accounts());
     listOperations_ = std::make_unique<AccountListOperations>(program_.window(), program_.accounts(),
-                                                              program_.store(), program_.programDir());
+                                                              program_.store(), program_.dialogs(),
+                                                              program_.programDir());
     terminate_ = [](int exitCode) { std::_Exit(exitCode); };
     stateLines_ = new StateLines(program_, this);
     wireButtons();
@@ -86,7 +87,7 @@ void MainWindow::wireButtons() {
     onButton("开始", [this] { toggleRun(); });
     onButton("按钮_读取所有账号", [&store] { store.loadAccountList(); });
     onButton("按钮_修改账号信息", [&store] { store.modifyAccount(); });
-    onButton("按钮_删除本账号", [this] { listOperations_->deleteEditedAccount(); });
+    onButton("按钮_删除本账号", [this] { listOperations_->deleteSelectedAccount(selectedRow()); });
     onButton("按钮14", [this] {
         const std::string id = program_.window().text(AccountStore::kIdField);
         tasks_->start([this, id] { program_.browser().startBrowser(id); });

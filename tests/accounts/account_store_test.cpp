@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "accounts/account_file.h"
+#include "fixtures/file_mode.h"
 #include "fixtures/poll_until.h"
 #include "fixtures/recording_dialogs.h"
 #include "fixtures/scoped_env.h"
@@ -31,13 +32,20 @@ std::vector<ControlDef> editFields() {
     };
 }
 
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class AccountStoreTest : public ::testing::Test {
 protected:
     std::string file(const std::string& id) { return dir.read("data/list/" + id + ".json"); }
     void writeFile(const std::string& id, const std::string& json) { dir.write("data/list/" + id + ".json", json); }
     AccountRecord readFile(const std::string& id) {
         AccountRecord record;
-        readAccountFile(store.accountFilePath(id), record);
+        readAccountFile(*store.accountFilePath(id), record);
         return record;
     }
     // Columns 0 to 4 of a row.
@@ -76,8 +84,22 @@ TEST_F(AccountStoreTest, AddTakesTheFirstFreeIdAndWritesTheNewAccount) {
     EXPECT_EQ(table.currentRow(), 2);
     EXPECT_EQ(readFile("103").text("缓存id"), "103");
 
-    fs::remove(store.accountFilePath("100"));
+    fs::remove(*store.accountFilePath("100"));
     EXPECT_EQ(store.nextFreeId(), "100");
+}
+
+// Account files hold the login cookies: each is its owner's alone once the program wrote it,
+// also when it was found readable by others.
+TEST_F(AccountStoreTest, AccountFilesAreTheOwnersAloneWhenAddedAndAfterAModify) {
+    testing::ScopedUmask usual(022);
+    store.addAccount();
+    const fs::path path = dir.path() / "data" / "list" / "100.json";
+    EXPECT_EQ(testing::permissionBits(path), 0600u) << "added";
+    ::chmod(path.c_str(), 0644);
+    edit("100", "/videos/b");
+    store.modifyAccount();
+    EXPECT_EQ(readFile("100").text("素材目录"), "/videos/b");
+    EXPECT_EQ(testing::permissionBits(path), 0600u) << "modified after it was found at 0644";
 }
 
 TEST_F(AccountStoreTest, AddWithEmptyFolderCreatesTheListFolderAndStoresEmptyText) {
@@ -147,7 +169,7 @@ TEST_F(AccountStoreTest, ModifyLeavesAnAccountFileThatCannotBeReadAsItIs) {
         SCOPED_TRACE(static_cast<int>(kind));
         fs::remove_all(store.listFolder());
         fs::create_directories(store.listFolder());
-        const fs::path path = store.accountFilePath("100");
+        const fs::path path = *store.accountFilePath("100");
         testing::makeUnreadable(path, kind, content);
         dialogs.shown.clear();
         table.clear();
@@ -285,28 +307,65 @@ TEST_F(AccountStoreTest, DeleteRemovesOnlyFilesInTheListFolder) {
     for (const char* id : {"100", "100", "999", "", "../outside", "../../outside", "..", "."})
         store.deleteAccountFile(id);
 
-    EXPECT_FALSE(fs::exists(store.accountFilePath("100")));
-    EXPECT_TRUE(fs::exists(store.accountFilePath("101")));
+    EXPECT_FALSE(fs::exists(*store.accountFilePath("100")));
+    EXPECT_TRUE(fs::exists(*store.accountFilePath("101")));
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "outside.json"));
     EXPECT_TRUE(fs::exists(dir.path() / "outside.json"));
 }
 
-TEST_F(AccountStoreTest, ModifyNeverWritesOutsideTheListFolder) {
-    fs::create_directories(store.listFolder());
-    table.chooseRow(table.appendRow());
-    edit("../outside", "/v");
-    store.modifyAccount();
+// An id names the account's file and its browser profile, so only ids of ASCII letters,
+// digits, "_" and "-" are taken from a file; a file with any other id is not loaded: its row
+// has no id for the list operations and the run to act on, and says why.
+TEST_F(AccountStoreTest, LoadRefusesAnIdThatCouldNotNameAFile) {
+    const std::vector<std::string> accepted = {"100", "a7", "Z_9-x"};
+    const std::vector<std::string> refused = {"../x", "a/b", "", "a b", "账号", "..", "a.b", "a\\b"};
+    for (const std::string& id : accepted) writeFile(id, "{\"昵称\":\"n\",\"缓存id\":\"" + id + "\"}");
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        writeFile("r" + std::to_string(i), "{\"昵称\":\"坏\",\"素材目录\":\"/v\",\"缓存id\":\"" + refused[i] + "\"}");
+    writeFile("r-missing", "{\"昵称\":\"坏\"}");  // no id at all
+    writeFile("x y", "{\"昵称\":");             // unreadable, and its name is no id either
 
+    store.loadAccountList();
+
+    std::vector<std::string> loaded;
+    std::vector<std::string> refusedFiles;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const auto c = cells(row);
+        if (!c[3].empty()) {
+            loaded.push_back(c[3]);
+            continue;
+        }
+        EXPECT_EQ(c, (std::vector<std::string>{std::to_string(row + 1), "", "", "", "账号标识无效，未载入"}));
+        const std::string why = table.cellToolTip(row, kColumnStatus);
+        refusedFiles.push_back(why.substr(0, why.find(".json") + 5));
+        EXPECT_NE(why.find("只能由英文字母、数字、_ 和 - 组成"), std::string::npos) << why;
+    }
+    std::sort(loaded.begin(), loaded.end());
+    std::sort(refusedFiles.begin(), refusedFiles.end());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"100", "Z_9-x", "a7"}));
+    EXPECT_EQ(refusedFiles, (std::vector<std::string>{"r-missing.json", "r0.json", "r1.json", "r2.json", "r3.json",
+                                                      "r4.json", "r5.json", "r6.json", "r7.json", "x y.json"}));
+    EXPECT_TRUE(dialogs.shown.empty()) << "the list says it; no box per file";
+}
+
+// Modify refuses an id that could not name a file, as it refuses an empty one: nothing is
+// written and the row keeps its id.
+TEST_F(AccountStoreTest, ModifyRefusesAnIdThatCouldNotNameAFile) {
+    writeFile("100", "{\"缓存id\":\"100\"}");
+    store.loadAccountList();
+    const auto rowBefore = table.row(0);
+    for (const char* id : {"../outside", "a/b", "a b", "账号"}) {
+        dialogs.shown.clear();
+        edit(id, "/v");
+        store.modifyAccount();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << id;
+        EXPECT_NE(dialogs.shown[0].text.find(std::string("“") + id + "”"), std::string::npos) << dialogs.shown[0].text;
+        EXPECT_EQ(table.row(0), rowBefore) << id;
+    }
     EXPECT_FALSE(fs::exists(dir.path() / "data" / "outside.json"));
-    EXPECT_EQ(table.cell(0, kColumnId), "../outside");
+    EXPECT_EQ(namesIn(store.listFolder()), std::vector<std::string>{"100.json"});
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST_F(AccountStoreTest, DeleteAllSendsAccountFilesToTheTrash) {
     writeFile("100", "{\"缓存id\":\"100\"}");

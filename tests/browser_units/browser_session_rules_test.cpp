@@ -64,11 +64,26 @@ TEST(BrowserEnvironment, TheConnectCallbackSetsTheHandle) {
     EXPECT_EQ(rig.session.handle(), 42);
 }
 
+// The id names the profile folder: one that could name another folder starts no browser and
+// looks for none; the user hears why.
+TEST(BrowserStartRecord, AnIdThatCouldNameAnotherFolderStartsNothing) {
+    for (const char* id : {"../x", "a/b", "a b", "账号", ".."}) {
+        Rig rig;
+        EXPECT_EQ(rig.session.profileDirectory(id), std::nullopt) << id;
+        rig.session.startBrowser(id);
+        EXPECT_FALSE(rig.session.tabTextOf(id, "tab-1").has_value()) << id;
+        EXPECT_EQ(rig.automation.calls(), std::vector<std::string>{}) << id;
+        ASSERT_EQ(rig.dialogs.shown.size(), 1u) << id;
+        EXPECT_NE(rig.dialogs.shown[0].text.find(std::string("“") + id + "”"), std::string::npos)
+            << rig.dialogs.shown[0].text;
+    }
+}
+
 TEST(BrowserStartRecord, ProfileFolderAndWindowSize) {
     Rig rig;
     EXPECT_EQ(rig.session.profileDirectory(""), "/opt/clipmill/huancun/Norvane100");
     EXPECT_EQ(rig.session.profileDirectory("a7"), "/opt/clipmill/huancun/Norvanea7");
-    auto record = rig.session.startRecord("");
+    auto record = rig.session.startRecord("").value();
     EXPECT_EQ(record.windowSize, "682.5,626");
     EXPECT_EQ(record.windowPosition, "1,1");
     struct Case {

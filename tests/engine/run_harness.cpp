@@ -19,6 +19,7 @@ void apply(WindowState& window, const std::vector<Setting>& settings) {
 }
 
 std::string ScriptedMaterial::selectVideo(const std::string& folder, int row, const HeldBack& held) {
+    if (onSelect) onSelect(static_cast<int>(selections().size()));
     std::lock_guard lock(mutex_);
     selections_.emplace_back(folder, row);
     for (const std::string& video : videos_[folder])

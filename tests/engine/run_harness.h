@@ -21,6 +21,8 @@ namespace clipmill::testing {
 class ScriptedMaterial : public VideoMaterial {
 public:
     std::atomic<bool> disposalsFail{false};
+    // Runs on the worker as each selection begins, after the run chose the folder.
+    std::function<void(int call)> onSelect;
     std::string selectVideo(const std::string& folder, int row, const HeldBack& held) override;
     bool disposeVideo(const std::string& videoPath) override;
     void queue(const std::string& folder, const std::string& video);

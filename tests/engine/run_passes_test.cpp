@@ -193,6 +193,60 @@ TEST(RunController, SelectingAnotherRowDuringARunDoesNotRedirectIt) {
     EXPECT_EQ(h.table.cell(2, kColumnDoneToday), "2");
 }
 
+// A row whose id could not name an account file or a browser profile (a refused file's row
+// has none) takes no turn: nothing is picked, read or published for it.
+TEST(RunController, ARowWithoutAUsableIdTakesNoTurn) {
+    RunHarness h;
+    apply(h.window, kOnePass);
+    apply(h.window, {{"编辑框_单账号上传", "1"}});
+    for (const char* id : {"100", "101", "102"}) h.addAccount(id, 1);
+    h.table.setCell(0, kColumnId, "../x");
+    h.table.setCell(1, kColumnId, "");
+    h.runToEnd();
+
+    const auto jobs = h.publisher.jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].accountId, "102");
+    EXPECT_EQ(h.material.selections().size(), 1u);
+    EXPECT_EQ(h.window.text("编辑框_账号序列"), "4");
+}
+
+// Rows move while the worker picks its video: the job still goes to the account whose turn it
+// is, with a video from that account's folder, and its count lands on that account's row.
+TEST(RunController, RowsMovedDuringTheVideoSelectionLeaveTheJobWithItsAccount) {
+    struct Case {
+        const char* name;
+        std::string startAt;  // 编辑框_账号序列
+        int movedToBottom;    // the row moved while the video is picked
+        std::string account;  // whose turn it is
+    };
+    for (const Case& c : {Case{"its own row goes to the bottom", "1", 0, "100"},
+                          Case{"the row above it goes to the bottom", "2", 0, "101"},
+                          Case{"its own row goes from the middle to the bottom", "2", 1, "101"}}) {
+        SCOPED_TRACE(c.name);
+        RunHarness h;
+        apply(h.window, kOnePass);
+        apply(h.window, {{"编辑框_单账号上传", "1"}, {"编辑框_账号序列", c.startAt}});
+        for (const char* id : {"100", "101", "102", "103"}) h.addAccount(id, 1);
+        RecordingDialogs dialogs;
+        AccountStore store(h.dir.path(), h.window, h.table, dialogs);
+        AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
+        h.material.onSelect = [&](int call) {
+            if (call == 0) operations.moveRowToBottom(c.movedToBottom);
+        };
+        h.runToEnd();
+
+        const auto jobs = h.publisher.jobs();
+        ASSERT_FALSE(jobs.empty());
+        EXPECT_EQ(jobs[0].accountId, c.account);
+        EXPECT_EQ(jobs[0].nickname, "nick-" + c.account);
+        EXPECT_EQ(jobs[0].video, h.folderOf(c.account) + "/1.mp4");
+        for (int row = 0; row < h.table.rowCount(); ++row)
+            if (h.table.cell(row, kColumnId) == c.account)
+                EXPECT_EQ(h.table.cell(row, kColumnPublishing), jobs[0].video);
+    }
+}
+
 // The user edits the list while a video is being published: "修改账号信息" on another row
 // and "删除本账号" of a third. The worker stays with its own account and folder, writes
 // its cells on that account's row and goes on with the account after it.
@@ -208,15 +262,16 @@ TEST(RunController, ListEditsDuringARunLeaveTheWorkerOnItsOwnAccount) {
     std::filesystem::create_directories(moved);
     for (int v = 1; v <= 2; ++v) h.material.queue(moved, h.dir.write("videos/102-new/" + std::to_string(v) + ".mp4", "v").string());
     RecordingDialogs dialogs;
+    dialogs.defaultAnswer = true;  // yes to "删除本账号"'s question
     AccountStore store(h.dir.path(), h.window, h.table, dialogs);
-    AccountListOperations operations(h.window, h.table, store, h.dir.path());
+    AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
     h.publisher.onStart = [&](int call) {
         if (call != 0) return;
         operations.selectRow(2);
         h.window.setText(AccountStore::kFolderField, moved);
         store.modifyAccount();
         operations.selectRow(1);
-        operations.deleteEditedAccount();
+        operations.deleteSelectedAccount(1);
     };
     h.runToEnd();
 
@@ -239,12 +294,13 @@ TEST(RunController, DeletingTheWorkersOwnAccountEndsItsTurn) {
     h.addAccount("100", 3);
     h.addAccount("101", 1);
     RecordingDialogs dialogs;
+    dialogs.defaultAnswer = true;  // yes to "删除本账号"'s question
     AccountStore store(h.dir.path(), h.window, h.table, dialogs);
-    AccountListOperations operations(h.window, h.table, store, h.dir.path());
+    AccountListOperations operations(h.window, h.table, store, dialogs, h.dir.path());
     h.publisher.onStart = [&](int call) {
         if (call != 0) return;
         operations.selectRow(0);
-        operations.deleteEditedAccount();
+        operations.deleteSelectedAccount(0);
     };
     h.runToEnd();
 

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "fixtures/file_mode.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/unreadable_file.h"
 #include "settings/control_table.h"
@@ -182,6 +183,20 @@ TEST(Persistence, AFileThatCannotBeReadIsNeverReplaced) {
         // Nothing half-done is left next to it either.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
     }
+}
+
+// The file holds the broadband password: it is its owner's alone once the program saved it,
+// also when it was found readable by others.
+TEST(Persistence, TheSettingsFileIsTheOwnersAloneAfterEverySave) {
+    testing::ScopedUmask usual(022);
+    Program program;
+    program.window.setText("宽带_密码", "secret");
+    const std::filesystem::path path = program.dir.path() / "data" / "setsoft.ini";
+    ASSERT_TRUE(saveSettings(program.window, program.dir.path(), SaveMoment::SaveButton));
+    EXPECT_EQ(testing::permissionBits(path), 0600u) << "created";
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(saveSettings(program.window, program.dir.path(), SaveMoment::WindowDestroyed));
+    EXPECT_EQ(testing::permissionBits(path), 0600u) << "found at 0644";
 }
 
 TEST(Persistence, EachMomentWritesItsSections) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/file_mode.h"
 #include "fixtures/temp_dir.h"
 
 namespace clipmill {
@@ -37,6 +38,52 @@ TEST(AtomicFile, ReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
 
     ASSERT_TRUE(writeFileAtomically(dir.path() / "fresh.json", "x"));
     EXPECT_EQ(dir.read("fresh.json"), "x");
+}
+
+// A file that holds a secret is the owner's alone once written, whatever the umask and
+// whatever mode the file it replaces had.
+TEST(AtomicFile, AnOwnerOnlyFileEndsAt0600NewOrReplaced) {
+    testing::ScopedUmask widest(0);
+    TempDir dir;
+    const fs::path replaced = dir.write("replaced.ini", "old");
+    ::chmod(replaced.c_str(), 0644);
+    for (const fs::path& target : {replaced, dir.path() / "new.ini"}) {
+        ASSERT_TRUE(writeFileAtomically(target, "password=secret", FileAccess::OwnerOnly)) << target;
+        EXPECT_EQ(testing::permissionBits(target), 0600u) << target;
+    }
+}
+
+// The temporary file is the owner's before the first byte goes in: a process that dies
+// half-way through the write leaves it behind, and it must not show the secret to others.
+TEST(AtomicFile, AnOwnerOnlyFileIsPrivateBeforeItsFirstByte) {
+    for (bool replacing : {true, false}) {
+        TempDir dir;
+        const fs::path target = dir.path() / "setsoft.ini";
+        if (replacing) {
+            dir.write("setsoft.ini", "old");
+            ::chmod(target.c_str(), 0644);
+        }
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::umask(0);
+            rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            rlimit limit{16, 16};  // the write past 16 bytes ends the process (SIGXFSZ)
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            writeFileAtomically(target, "password=" + std::string(4096, 's'), FileAccess::OwnerOnly);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write should have been cut off";
+        for (const std::string& name : namesIn(dir.path())) {
+            if (name == "setsoft.ini") continue;
+            EXPECT_EQ(dir.read(name).substr(0, 9), "password=") << name;
+            EXPECT_EQ(testing::permissionBits(dir.path() / name), 0600u) << name << (replacing ? " replacing" : " new");
+        }
+        EXPECT_EQ(namesIn(dir.path()).size(), replacing ? 2u : 1u);
+    }
 }
 
 TEST(AtomicFile, FailedRenameLeavesTargetAndFolderAsTheyWere) {

@@ -83,12 +83,81 @@ TEST_F(ListOperationsTest, DeletingFromTheMenuRenumbersWhileTheButtonLeavesAGap)
 
     const std::vector<std::string> ids = column(kColumnId);
     select(1);
+    dialogs.answers = {true};
     QTest::mouseClick(widget("按钮_删除本账号"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return list()->topLevelItemCount() == 2; }));
     EXPECT_EQ(column(kColumnIndex), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(column(kColumnId), (std::vector<std::string>{ids[0], ids[2]}));
     EXPECT_FALSE(fs::exists(files / (ids[1] + ".json")));
     EXPECT_TRUE(fs::exists(files / (ids[0] + ".json")) && fs::exists(files / (ids[2] + ".json")));
+}
+
+// "删除本账号" deletes the account of the selected row, whatever the id field says, and only
+// once the user said yes to a question that names it.
+TEST_F(ListOperationsTest, TheDeleteButtonAsksThenDeletesTheSelectedRowsAccount) {
+    addAccounts(3);
+    const fs::path files = dir.path() / "data" / "list";
+    auto filesLeft = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(files)) names.push_back(entry.path().filename());
+        return sorted(names);
+    };
+    const std::vector<std::string> all = {"100.json", "101.json", "102.json"};
+    select(1);
+    ASSERT_TRUE(shown("编辑框_账号标识", "101"));
+    program->window().setText("编辑框_账号标识", "102");
+
+    dialogs.answers = {false};
+    QTest::mouseClick(widget("按钮_删除本账号"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, clipmill::testing::RecordingDialogs::Kind::Confirm);
+    EXPECT_NE(dialogs.shown[0].text.find("101"), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(dialogs.shown[0].text.find("102"), std::string::npos) << dialogs.shown[0].text;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filesLeft(), all) << "cancelled";
+    EXPECT_EQ(column(kColumnId), (std::vector<std::string>{"100", "101", "102"}));
+
+    dialogs.answers = {true};
+    QTest::mouseClick(widget("按钮_删除本账号"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return column(kColumnId) == std::vector<std::string>{"100", "102"}; }));
+    EXPECT_EQ(column(kColumnIndex), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(filesLeft(), (std::vector<std::string>{"100.json", "102.json"}));
+
+    list()->clearSelection();
+    dialogs.shown.clear();
+    dialogs.answers = {true};
+    QTest::mouseClick(widget("按钮_删除本账号"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, clipmill::testing::RecordingDialogs::Kind::Information);
+    EXPECT_EQ(dialogs.shown[0].text, "请先在账号列表中选中要删除的账号");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filesLeft(), (std::vector<std::string>{"100.json", "102.json"})) << "no row selected";
+    EXPECT_EQ(column(kColumnId), (std::vector<std::string>{"100", "102"}));
+}
+
+// A file whose id could name another file or folder is not loaded: its row says why when the
+// pointer rests on it, and logging it in is refused instead of opening some account's browser.
+TEST_F(ListOperationsTest, AnAccountFileWithAnUnusableIdIsShownRefusedAndCannotBeLoggedIn) {
+    dir.write("data/list/100.json", R"({"缓存id":"100","素材目录":"/videos/1"})");
+    dir.write("data/list/101.json", R"({"昵称":"坏","缓存id":"../x","素材目录":"/videos/2"})");
+    QTest::mouseClick(widget("按钮_读取所有账号"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list()->topLevelItemCount() == 2; }));
+    const std::vector<std::string> status = column(kColumnStatus);
+    const int refused = status[0].empty() ? 1 : 0;
+    ASSERT_EQ(status[refused], "账号标识无效，未载入");
+    const QTreeWidgetItem* item = list()->topLevelItem(refused);
+    EXPECT_EQ(fromQt(item->text(kColumnId)), "");
+    EXPECT_EQ(fromQt(item->text(kColumnFolder)), "");
+    const std::string why = fromQt(item->toolTip(kColumnStatus));
+    EXPECT_NE(why.find("101.json"), std::string::npos) << why;
+    EXPECT_NE(why.find("“../x”"), std::string::npos) << why;
+
+    select(refused);
+    action("配置登陆此账号")->trigger();
+    window->waitForTasks();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("账号标识“”无效"), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_FALSE(fs::exists(dir.path() / "huancun"));
 }
 
 TEST_F(ListOperationsTest, ItemsThatNeedARowDoNothingWithoutOne) {

@@ -223,6 +223,7 @@ TEST_F(BindingTest, AccountMenuAndButtonsWorkOnTheListAndTheFiles) {
     EXPECT_EQ(list->topLevelItem(0)->text(kColumnIndex), "1");
 
     list->setCurrentItem(list->topLevelItem(0));
+    dialogs.answers = {true};  // yes to its question
     QTest::mouseClick(widget("按钮_删除本账号"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 0; }));
     EXPECT_FALSE(fs::exists(files / "101.json"));
