@@ -20,7 +20,7 @@ UpdateServers updateServers(const OutsideAddresses& addresses) {
 StartupWork::StartupWork(Services services)
     : s_(std::move(services)),
       waiter_(clock_, stop_),
-      update_(SelfUpdate::Services{updateServers(s_.addresses), s_.programDir,
+      update_(SelfUpdate::Services{updateServers(s_.addresses), s_.folder,
                                    [&log = s_.log](const std::string& line) { log.write(line); }, s_.view, s_.dialogs,
                                    downloader_, waiter_}) {}
 

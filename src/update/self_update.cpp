@@ -88,7 +88,7 @@ void SelfUpdate::startupUpdateStep() {
         s_.log("版本检查结果1是最新版：" + upToDate);
         if (upToDate == "0") runUpdate();
     }
-    if (s_.programDir.string().starts_with("C"))
+    if (s_.folder.path.string().starts_with("C"))
         s_.view.setUpdateText("建议不要把软件放在C盘或者桌面，可以避免80%的软件异常");
 }
 
@@ -135,10 +135,10 @@ void SelfUpdate::startDownload(const std::string& url, const std::string& fileNa
     s_.view.bringBack();
     s_.view.setUpdateText("开始更新");
     // The running program's own file is never replaced, not even by its next version.
-    if (!isPlainFileName(fileName) || isProgramFileOfThisProcess(s_.programDir / fileName)) return showFailure();
+    if (!isPlainFileName(fileName) || isProgramFileOfThisProcess(s_.folder.path / fileName)) return showFailure();
     {
         std::lock_guard lock(mutex_);
-        updateFilePath_ = s_.programDir / fileName;
+        updateFilePath_ = s_.folder.path / fileName;
         expectedSha256_ = lowerHex(sha256);
         ready_ = false;
     }

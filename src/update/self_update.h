@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_folder.h"
 #include "support/clock.h"
 
 namespace clipmill {
@@ -50,7 +51,7 @@ class SelfUpdate {
 public:
     struct Services {
         UpdateServers servers;
-        std::filesystem::path programDir;
+        ProgramFolder folder;
         MilestoneLog log;
         StartupView& view;
         Dialogs& dialogs;  // boxes owned by the start-up window

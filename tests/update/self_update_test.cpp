@@ -110,7 +110,7 @@ protected:
             std::lock_guard lock(logMutex);
             logLines.push_back(line);
         };
-        return SelfUpdate({UpdateServers{std::move(servers), "clipmill"}, dir.path() / "app", log, view, dialogs,
+        return SelfUpdate({UpdateServers{std::move(servers), "clipmill"}, ProgramFolder{dir.path() / "app", dir.path() / "app"}, log, view, dialogs,
                            downloader, waiter});
     }
     std::vector<std::string> loggedLines() {
