@@ -57,7 +57,11 @@ void StartupWork::startVersionLoop(WindowState& mainWindow) {
 
 bool StartupWork::openLatest() { return update_.openLatest(); }
 
-void StartupWork::createShortcut() { createDesktopShortcut("Clipmill", s_.programFile, desktopFolder()); }
+// An installed program file has no icon beside it; the package put one among the system's.
+void StartupWork::createShortcut() {
+    createDesktopShortcut("Clipmill", s_.programFile, desktopFolder(),
+                          s_.folder.installed() ? installedProgramIcon() : std::string());
+}
 
 void StartupWork::openAdvertisement(const std::string& link) { clipmill::openAdvertisement(link, s_.dialogs); }
 
