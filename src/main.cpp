@@ -9,6 +9,7 @@
 #include "app/fatal_error.h"
 #include "app/program.h"
 #include "app/startup_work.h"
+#include "platform/program_folder.h"
 #include "platform/relaunch.h"
 #include "ui/chinese_font.h"
 #include "ui/main_window.h"
@@ -44,18 +45,19 @@ clipmill::FatalErrorBox fatalErrorBox(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const clipmill::ProgramFile programFile = clipmill::programFileOfThisProcess();
+    const clipmill::ProgramFolder folder = clipmill::programFolderFor(programFile.dir);
     const bool handedOver = clipmill::startedByHandover(argc, argv);
-    clipmill::startCrashReporter(programFile.dir, fatalErrorBox(argc, argv));
+    clipmill::startCrashReporter(folder.path, fatalErrorBox(argc, argv));
 
     QApplication app(argc, argv);
     useProgramLook(app);
 
     clipmill::ui::QtDialogs dialogs;
-    const auto folderLock = clipmill::claimProgramFolder(programFile.dir, handedOver, dialogs);
+    const auto folderLock = clipmill::claimProgramFolder(folder, handedOver, dialogs);
     if (!folderLock) return 1;
     clipmill::ui::QtClipboard clipboard(&app);
-    clipmill::Program program(programFile,
-                              clipmill::Desktop{dialogs, clipboard, primaryScreenSize});
+    clipmill::Program program(programFile, folder, clipmill::Desktop{dialogs, clipboard, primaryScreenSize});
+    program.log().write(clipmill::programFolderLine(folder));
 
     clipmill::ui::QtDialogs startupDialogs;
     std::unique_ptr<clipmill::ui::MainWindow> mainWindow;
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     });
     startupDialogs.setParentWindow(&startup);
     startupWork = std::make_unique<clipmill::StartupWork>(clipmill::StartupWork::Services{
-        program.programDir(), programFile.path(), clipmill::loadOutsideAddresses(program.programDir()),
+        folder, programFile.path(), clipmill::loadOutsideAddresses(program.programDir()),
         program.log(), startup, startupDialogs});
     clipmill::ui::connectStartupWork(startup, *startupWork);
     startup.show();

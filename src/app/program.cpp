@@ -30,13 +30,21 @@ namespace {
 constexpr const char* kProgramFolderLabel = "标签15";
 }
 
-std::optional<LockFile> claimProgramFolder(const fs::path& programDir, bool handedOver, Dialogs& dialogs) {
+std::optional<LockFile> claimProgramFolder(const ProgramFolder& folder, bool handedOver, Dialogs& dialogs) {
+    if (!createProgramFolder(folder)) {
+        dialogs.information(kNoProgramFolderText + folder.path.string());
+        return std::nullopt;
+    }
     std::error_code ec;
-    fs::create_directories(programDir / "data", ec);
-    auto lock = LockFile::take(programDir / "data" / "clipmill.lock",
+    fs::create_directories(folder.path / "data", ec);
+    auto lock = LockFile::take(folder.path / "data" / "clipmill.lock",
                                handedOver ? kHandoverPatience : std::chrono::milliseconds(0));
     if (!lock) dialogs.information(kAlreadyRunningText);
     return lock;
+}
+
+std::string programFolderLine(const ProgramFolder& folder) {
+    return "程序目录：" + folder.path.string() + (folder.installed() ? "（安装版）" : "（便携版）");
 }
 
 std::string mainWindowCaption() {
@@ -46,16 +54,16 @@ std::string mainWindowCaption() {
 // The operations the run hands off to. This is the one place that chooses them.
 struct Program::Services {
     Services(Program& program)
-        : profiles(pageProfilePath(program.programDir_)),
-          material(program.window_, program.accounts_, program.programDir_),
+        : profiles(pageProfilePath(program.programDir())),
+          material(program.window_, program.accounts_, program.programDir()),
           composer(program.window_, titles),
-          automation(cdp::CdpAutomation::Options{(program.programDir_ / "huancun").string()}),
+          automation(cdp::CdpAutomation::Options{(program.programDir() / "huancun").string()}),
           browser(BrowserSession::Services{automation, program.window_, program.desktop_.dialogs, program.clock_,
-                                           program.programDir_.string(), loadSiteAddresses(program.programDir_),
+                                           program.programDir().string(), loadSiteAddresses(program.programDir()),
                                            program.desktop_.screenSize, &profiles}),
           publisher(PageTools{automation, browser, program.desktop_.clipboard, {}}, classicLayout(), &profiles,
-                    failureRecordsRoot(program.programDir_)),
-          redialer(program.window_, loadOutsideAddresses(program.programDir_).ipEcho) {}
+                    failureRecordsRoot(program.programDir())),
+          redialer(program.window_, loadOutsideAddresses(program.programDir()).ipEcho) {}
 
     RunServices forRun() { return RunServices{material, composer, publisher, redialer, browser}; }
 
@@ -69,14 +77,14 @@ struct Program::Services {
     BroadbandRedialer redialer;
 };
 
-Program::Program(ProgramFile programFile, Desktop desktop)
+Program::Program(ProgramFile programFile, ProgramFolder folder, Desktop desktop)
     : programFile_(std::move(programFile)),
-      programDir_(programFile_.dir),
+      folder_(std::move(folder)),
       desktop_(std::move(desktop)),
       window_(controlTable()),
-      store_(programDir_, window_, accounts_, desktop_.dialogs),
-      log_(programDir_ / "data"),
-      journal_(programDir_ / "data" / "发布记录.jsonl"),
+      store_(programDir(), window_, accounts_, desktop_.dialogs),
+      log_(programDir() / "data"),
+      journal_(programDir() / "data" / "发布记录.jsonl"),
       services_(std::make_unique<Services>(*this)) {
     startupCheck_ = startupChecked_.get_future().share();
     run_ = std::make_unique<RunController>(runEnvironment());
@@ -129,11 +137,11 @@ PageProfileSource& Program::pageProfiles() { return services_->profiles; }
 void Program::prepareMainWindow() {
     std::error_code ec;
     fs::create_directories(store_.listFolder(), ec);
-    window_.setText("编辑框_随机封面目录", (programDir_ / "img").string());
-    restoreSettings(window_, programDir_);
+    window_.setText("编辑框_随机封面目录", (programDir() / "img").string());
+    restoreSettings(window_, programDir());
     window_.setCaption(kMainWindowName, mainWindowCaption());
     services_->browser.initBrowserEnvironment(InitOrder::StartUp);
-    window_.setCaption(kProgramFolderLabel, programDir_.string() + "/");
+    window_.setCaption(kProgramFolderLabel, programDir().string() + "/");
     finishUnfinishedPublications();
 }
 
@@ -175,7 +183,7 @@ bool Program::decidePublication(const VideoIdentity& video, bool published) {
 
 void Program::loadListsInBackground() {
     loaders_.emplace_back([this] { runGuarded("account list", [this] { store_.loadAccountList(); }); });
-    loaders_.emplace_back([this] { runGuarded("zone lists", [this] { fillCategoryLists(window_, programDir_); }); });
+    loaders_.emplace_back([this] { runGuarded("zone lists", [this] { fillCategoryLists(window_, programDir()); }); });
 }
 
 }  // namespace clipmill

@@ -20,7 +20,7 @@ UpdateServers updateServers(const OutsideAddresses& addresses) {
 StartupWork::StartupWork(Services services)
     : s_(std::move(services)),
       waiter_(clock_, stop_),
-      update_(SelfUpdate::Services{updateServers(s_.addresses), s_.programDir,
+      update_(SelfUpdate::Services{updateServers(s_.addresses), s_.folder,
                                    [&log = s_.log](const std::string& line) { log.write(line); }, s_.view, s_.dialogs,
                                    downloader_, waiter_}) {}
 
@@ -57,7 +57,11 @@ void StartupWork::startVersionLoop(WindowState& mainWindow) {
 
 bool StartupWork::openLatest() { return update_.openLatest(); }
 
-void StartupWork::createShortcut() { createDesktopShortcut("Clipmill", s_.programFile, desktopFolder()); }
+// An installed program file has no icon beside it; the package put one among the system's.
+void StartupWork::createShortcut() {
+    createDesktopShortcut("Clipmill", s_.programFile, desktopFolder(),
+                          s_.folder.installed() ? installedProgramIcon() : std::string());
+}
 
 void StartupWork::openAdvertisement(const std::string& link) { clipmill::openAdvertisement(link, s_.dialogs); }
 

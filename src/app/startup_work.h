@@ -8,6 +8,7 @@
 
 #include "app/endpoints.h"
 #include "net/segmented_downloader.h"
+#include "platform/program_folder.h"
 #include "support/clock.h"
 #include "update/self_update.h"
 
@@ -24,7 +25,7 @@ class WindowState;
 class StartupWork {
 public:
     struct Services {
-        std::filesystem::path programDir;
+        ProgramFolder folder;
         std::filesystem::path programFile;  // the running program, for the desktop shortcut
         OutsideAddresses addresses;
         RunLog& log;

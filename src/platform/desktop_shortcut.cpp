@@ -56,6 +56,11 @@ std::string programIconBeside(const fs::path& target) {
 
 }  // namespace
 
+std::string installedProgramIcon() {
+    std::error_code ec;
+    return fs::is_regular_file(kInstalledProgramIcon, ec) ? kInstalledProgramIcon : std::string();
+}
+
 fs::path shortcutPath(const std::string& name, const fs::path& desktop) {
     std::string base = name;
     if (base.find('/') != std::string::npos) base = fs::path(base).stem().string();

@@ -8,6 +8,11 @@ namespace clipmill {
 
 // The program's icon, shipped beside the program file.
 inline constexpr const char* kProgramIconFile = "clipmill.png";
+// Where the package installs the icon for a copy in the system's folders.
+inline constexpr const char* kInstalledProgramIcon = "/usr/share/icons/hicolor/256x256/apps/clipmill.png";
+
+// kInstalledProgramIcon when it is there, else "".
+std::string installedProgramIcon();
 
 // Where a launcher called `name` goes on the desktop: a name with a folder keeps only its
 // file name without extension; ".desktop" is appended unless the name has it already.

@@ -1,7 +1,11 @@
 #include "platform/user_folders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/child_process.h"
 
@@ -9,9 +13,17 @@ namespace clipmill {
 
 namespace {
 
+// $HOME, else the home folder the user database names for this user.
 std::filesystem::path homeFolder() {
     const char* home = std::getenv("HOME");
-    return home && *home ? std::filesystem::path(home) : std::filesystem::path("/tmp");
+    if (home && *home) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
+        return found->pw_dir;
+    return "/tmp";
 }
 
 std::filesystem::path userFolder(const char* kind, const char* fallback) {
@@ -30,5 +42,11 @@ std::filesystem::path userFolder(const char* kind, const char* fallback) {
 std::filesystem::path documentsFolder() { return userFolder("DOCUMENTS", "Documents"); }
 
 std::filesystem::path desktopFolder() { return userFolder("DESKTOP", "Desktop"); }
+
+std::filesystem::path dataHomeFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && std::filesystem::path(dataHome).is_absolute()) return dataHome;
+    return homeFolder() / ".local" / "share";
+}
 
 }  // namespace clipmill

@@ -9,4 +9,8 @@ namespace clipmill {
 std::filesystem::path documentsFolder();
 std::filesystem::path desktopFolder();
 
+// Where programs keep the user's data: $XDG_DATA_HOME when it is an absolute path (the
+// desktop's rule ignores a relative one), else ~/.local/share.
+std::filesystem::path dataHomeFolder();
+
 }  // namespace clipmill

@@ -10,6 +10,7 @@
 #include "net/secure_address.h"
 #include "net/segmented_downloader.h"
 #include "platform/child_process.h"
+#include "platform/desktop_open.h"
 #include "platform/desktop_shortcut.h"
 #include "platform/relaunch.h"
 #include "platform/user_folders.h"
@@ -44,6 +45,20 @@ std::string lowerHex(std::string hex) {
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// What the index offers this copy: the program file to a portable copy, the package to an
+// installed one (its program file belongs to the system's package manager).
+struct Release {
+    std::string url;
+    std::string fileName;
+    std::string sha256;
+    bool complete() const { return !url.empty() && !fileName.empty() && !sha256.empty(); }
+};
+
+Release releaseFor(const net::JsonDocument& index, bool installed) {
+    if (installed) return {index.value("deb_url"), index.value("deb"), index.value("deb_sha256")};
+    return {index.value("下载地址"), index.value("文件名"), index.value("sha256")};
 }
 
 // The download's own name beside the release's: the release's name is given only to a file that
@@ -88,7 +103,7 @@ void SelfUpdate::startupUpdateStep() {
         s_.log("版本检查结果1是最新版：" + upToDate);
         if (upToDate == "0") runUpdate();
     }
-    if (s_.programDir.string().starts_with("C"))
+    if (s_.folder.path.string().starts_with("C"))
         s_.view.setUpdateText("建议不要把软件放在C盘或者桌面，可以避免80%的软件异常");
 }
 
@@ -115,15 +130,21 @@ void SelfUpdate::runUpdate() {
     const std::string version = index.value("版本");
     // An index that could not be read names no new version: nothing to offer.
     if (version.empty()) return;
-    const std::string url = index.value("下载地址");
-    const std::string sha256 = index.value("sha256");
+    const Release release = releaseFor(index, s_.folder.installed());
+    if (s_.folder.installed() && !release.complete()) return showFailure(kPackageNeededText);
     // A release that cannot be checked, or that could be changed on its way, is not offered.
-    if (!net::isHttpsOrLocalHttp(url)) return showFailure(kPlainHttpText);
-    if (sha256.empty()) return showFailure();
+    if (!net::isHttpsOrLocalHttp(release.url)) return showFailure(kPlainHttpText);
+    if (release.sha256.empty()) return showFailure();
     const std::string prompt = "发现新版本：v" + version + "，更新内容：\r\n" + index.value("更新说明");
     s_.log("提醒用户升级");
     if (!s_.dialogs.confirmOkCancel(prompt, "发现新版本，是否更新")) return;
-    startDownload(url, index.value("文件名"), sha256);
+    startDownload(release.url, release.fileName, release.sha256);
+}
+
+// The program folder itself for a program file; its own sub-folder for packages, which pile up
+// there and are no part of the program.
+fs::path SelfUpdate::releaseFolder() const {
+    return s_.folder.installed() ? s_.folder.path / "update" : s_.folder.path;
 }
 
 void SelfUpdate::showFailure(const char* reason) {
@@ -135,10 +156,13 @@ void SelfUpdate::startDownload(const std::string& url, const std::string& fileNa
     s_.view.bringBack();
     s_.view.setUpdateText("开始更新");
     // The running program's own file is never replaced, not even by its next version.
-    if (!isPlainFileName(fileName) || isProgramFileOfThisProcess(s_.programDir / fileName)) return showFailure();
+    const fs::path folder = releaseFolder();
+    if (!isPlainFileName(fileName) || isProgramFileOfThisProcess(folder / fileName)) return showFailure();
+    std::error_code ec;
+    if (!fs::create_directories(folder, ec) && ec) return showFailure();
     {
         std::lock_guard lock(mutex_);
-        updateFilePath_ = s_.programDir / fileName;
+        updateFilePath_ = folder / fileName;
         expectedSha256_ = lowerHex(sha256);
         ready_ = false;
     }
@@ -174,13 +198,14 @@ bool SelfUpdate::downloadIsSound(const fs::path& download) const {
     return !expectedSha256_.empty() && net::sha256FileHex(download.string()) == expectedSha256_;
 }
 
-// Checked and made executable under the download's name, then renamed at once (rename(2) is
-// atomic): whoever looks at the program folder finds no release or the whole one, ready to start.
+// Checked and (a program file) made executable under the download's name, then renamed at once
+// (rename(2) is atomic): whoever looks at the folder finds no release or the whole one, ready.
 bool SelfUpdate::placeRelease(const fs::path& download, const fs::path& release) const {
     if (!downloadIsSound(download)) return false;
     std::error_code ec;
-    fs::permissions(download, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, ec);
+    if (!s_.folder.installed())
+        fs::permissions(download, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add, ec);
     if (ec || isProgramFileOfThisProcess(release)) return false;
     fs::rename(download, release, ec);
     return !ec;
@@ -201,7 +226,8 @@ void SelfUpdate::finishDownload() {
         s_.view.setUpdateText(kFailedText);
         return;
     }
-    createDesktopShortcut("Clipmill", file, desktopFolder());
+    // The package installer puts the program where the system's menu finds it.
+    if (!s_.folder.installed()) createDesktopShortcut("Clipmill", file, desktopFolder());
     {
         std::lock_guard lock(mutex_);
         ready_ = true;
@@ -215,6 +241,7 @@ bool SelfUpdate::openLatest() {
         std::lock_guard lock(mutex_);
         if (!ready_) return false;
     }
+    if (s_.folder.installed()) return openWithDesktop(file.string());
     return startDetached({file.string(), kHandoverArgument});
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_folder.h"
 #include "support/clock.h"
 
 namespace clipmill {
@@ -50,7 +51,7 @@ class SelfUpdate {
 public:
     struct Services {
         UpdateServers servers;
-        std::filesystem::path programDir;
+        ProgramFolder folder;
         MilestoneLog log;
         StartupView& view;
         Dialogs& dialogs;  // boxes owned by the start-up window
@@ -61,6 +62,8 @@ public:
         "抱歉，自动更新失败，请到官网下载，下载后，把文件复制到当前目录";
     // The line under kFailedText when an address was plain http to another machine.
     static constexpr const char* kPlainHttpText = "（更新地址必须是 https，http 只用于本机地址）";
+    // The line under kFailedText when an installed copy finds no package in the index.
+    static constexpr const char* kPackageNeededText = "（安装版需要软件包更新，这个版本没有提供软件包）";
 
     explicit SelfUpdate(Services services) : s_(std::move(services)) {}
 
@@ -70,13 +73,15 @@ public:
     void runUpdate();
     void onUpdateProgress(int taskIndex, int status, std::int64_t total, std::int64_t done);
     // Starts the downloaded release in a session of its own, as a handover (this program ends
-    // soon after); false when there is none.
+    // soon after); an installed copy hands its package to the desktop's opener, the system's
+    // package installer, instead. False when there is none.
     bool openLatest();
 
     std::filesystem::path updateFilePath() const;
 
 private:
     std::string probeServers();
+    std::filesystem::path releaseFolder() const;
     void startDownload(const std::string& url, const std::string& fileName, const std::string& sha256);
     void finishDownload();
     bool placeRelease(const std::filesystem::path& download, const std::filesystem::path& release) const;

@@ -34,6 +34,9 @@ TEST_F(ProgramRun, StartsThroughTheStartupWindowLogsAndEndsWithTheCloseButton) {
     ASSERT_NE(created, std::string::npos) << log;
     ASSERT_NE(thread, std::string::npos) << log;
     EXPECT_LT(thread, created) << "the newest line comes first";
+    const std::string first = "   程序目录：" + programDir.string() + "（便携版）\r\n";
+    ASSERT_GE(log.size(), first.size());
+    EXPECT_EQ(log.substr(log.size() - first.size()), first) << "the start's first line names the program folder";
 
     clickInWindow(main, kCloseButtonX, kCloseButtonY);
     EXPECT_EQ(waitForExit(5000), 0);

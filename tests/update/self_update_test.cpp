@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "fixtures/maker_server.h"
@@ -94,23 +96,27 @@ protected:
         release = std::string(3 * 1024 * 1024 + 17, 'r');
         server.write("new/clipmill-8.9", release);
     }
+    // `packageKeys`: more members of the index, written after the program file's.
     void publishIndex(const std::string& version, const std::string& sha256,
-                      const std::string& fileName = "clipmill-8.9", std::string address = "") {
+                      const std::string& fileName = "clipmill-8.9", std::string address = "",
+                      const std::string& packageKeys = "") {
         if (address.empty()) address = server.url("new/clipmill-8.9");
         server.write("clipmill/index.json", R"({"版本":")" + version + R"(","更新说明":"修复了上传","文件名":")" +
                                                 fileName + R"(","下载地址":")" + address + R"(","sha256":")" + sha256 +
-                                                "\"}");
+                                                "\"" + packageKeys + "}");
     }
     std::size_t countOf(const std::string& event) const {
         const auto events = view.events();
         return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
     }
-    SelfUpdate makeUpdate(std::vector<std::string> servers) {
+    // A portable copy by default: the program folder is the program file's own.
+    SelfUpdate makeUpdate(std::vector<std::string> servers, std::optional<ProgramFolder> folder = std::nullopt) {
         auto log = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             logLines.push_back(line);
         };
-        return SelfUpdate({UpdateServers{std::move(servers), "clipmill"}, dir.path() / "app", log, view, dialogs,
+        return SelfUpdate({UpdateServers{std::move(servers), "clipmill"},
+                           folder.value_or(ProgramFolder{dir.path() / "app", dir.path() / "app"}), log, view, dialogs,
                            downloader, waiter});
     }
     std::vector<std::string> loggedLines() {
@@ -322,6 +328,107 @@ TEST_F(SelfUpdateTest, PlainHttpIsOnlyForThisMachine) {
     EXPECT_EQ(view.events().back(), refused);
     EXPECT_TRUE(server.requests("/new/clipmill-8.9").empty());
     EXPECT_TRUE(fs::is_empty(dir.path() / "app"));
+}
+
+// A copy installed by the package: its program file lies in a folder the user may not write,
+// its program folder is in the user's data folder. A stand-in for the desktop's opener records
+// what it is handed.
+class InstalledUpdateTest : public SelfUpdateTest {
+protected:
+    InstalledUpdateTest()
+        : path("PATH", (dir.path() / "bin").string() + ":" + std::getenv("PATH")),
+          folder{dir.path() / "share" / "clipmill", dir.path() / "usr" / "bin"} {
+        dir.write("bin/xdg-open", "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > \"" +
+                                      (dir.path() / "opened.part").string() + "\"\nmv \"" +
+                                      (dir.path() / "opened.part").string() + "\" \"" +
+                                      (dir.path() / "opened").string() + "\"\n");
+        fs::permissions(dir.path() / "bin" / "xdg-open", fs::perms(0755));
+        dir.write("usr/bin/clipmill", "the installed program");
+        dir.write("usr/bin/clipmill.png", "its picture");
+        fs::create_directories(folder.path);
+        package = std::string(2 * 1024 * 1024 + 5, 'p');
+        server.write("new/clipmill_8.9_amd64.deb", package);
+        dialogs.defaultAnswer = true;
+    }
+    std::string packageKeys(const std::string& sha256, const std::string& name = "clipmill_8.9_amd64.deb",
+                            std::string address = "") const {
+        if (address.empty()) address = server.url("new/clipmill_8.9_amd64.deb");
+        return R"(,"deb":")" + name + R"(","deb_url":")" + address + R"(","deb_sha256":")" + sha256 + "\"";
+    }
+    std::set<std::string> listing(const fs::path& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.insert(fs::relative(entry.path(), folder).string() + " " +
+                         std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+        return names;
+    }
+
+    testing::ScopedEnv path;
+    ProgramFolder folder;
+    std::string package;
+};
+
+TEST_F(InstalledUpdateTest, ThePackageIsDownloadedCheckedAndHandedToThePackageInstaller) {
+    publishIndex("8.9", net::sha256Hex(release), "clipmill-8.9", "", packageKeys(net::sha256Hex(package)));
+    const auto programFolderBefore = listing(folder.programFileDir);
+    SelfUpdate update = makeUpdate({server.baseUrl()}, folder);
+    update.startupUpdateStep();
+    ASSERT_TRUE(view.waitFor("open shown")) << view.events().back();
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "发现新版本：v8.9，更新内容：\r\n修复了上传");
+    const fs::path file = folder.path / "update" / "clipmill_8.9_amd64.deb";
+    EXPECT_EQ(update.updateFilePath(), file);
+    EXPECT_EQ(net::sha256FileHex(file.string()), net::sha256Hex(package));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "no download file is left beside it";
+    EXPECT_TRUE(server.requests("/new/clipmill-8.9").empty()) << "the program file is no update for a package";
+    EXPECT_FALSE(fs::exists(dir.path() / "Desktop" / "Clipmill.desktop")) << "a package needs no launcher";
+    EXPECT_EQ(countOf("open=打开：clipmill_8.9_amd64.deb"), 1u);
+
+    ASSERT_TRUE(update.openLatest());
+    ASSERT_TRUE(testing::pollUntilExists(dir.path() / "opened", std::chrono::seconds(10)));
+    EXPECT_EQ(dir.read("opened"), file.string() + "\n") << "the opener gets the package and nothing else";
+    EXPECT_EQ(listing(folder.programFileDir), programFolderBefore);
+}
+
+// What cannot be checked or does not match is not offered, and the opener is never called.
+TEST_F(InstalledUpdateTest, APackageThatCannotBeCheckedIsNeverOffered) {
+    const std::string failed = std::string("label=") + SelfUpdate::kFailedText;
+    const std::string hash = net::sha256Hex(package);
+    const std::string elsewhere = "http://0.0.0.0:" + server.baseUrl().substr(server.baseUrl().rfind(':') + 1);
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string shown;  // the last text of the label
+        bool asked;         // the user was asked before it failed
+    } cases[] = {
+        {"no package keys", "", failed + "\r\n" + SelfUpdate::kPackageNeededText, false},
+        {"no package hash", packageKeys(""), failed + "\r\n" + SelfUpdate::kPackageNeededText, false},
+        {"no package name", packageKeys(hash, ""), failed + "\r\n" + SelfUpdate::kPackageNeededText, false},
+        {"plain http elsewhere", packageKeys(hash, "clipmill_8.9_amd64.deb", elsewhere + "new/clipmill_8.9_amd64.deb"),
+         failed + "\r\n" + SelfUpdate::kPlainHttpText, false},
+        {"a name with a folder", packageKeys(hash, "../clipmill_8.9_amd64.deb"), failed, true},
+        {"another hash", packageKeys(std::string(64, '0')), failed, true},
+    };
+    const auto programFolderBefore = listing(folder.programFileDir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        publishIndex("8.9", net::sha256Hex(release), "clipmill-8.9", "", c.keys);
+        SelfUpdate update = makeUpdate({server.baseUrl()}, folder);
+        update.runUpdate();
+        EXPECT_TRUE(testing::pollUntil([&] { return view.events().back() == c.shown; }, std::chrono::seconds(10)))
+            << "shown: " << view.events().back();
+        EXPECT_EQ(dialogs.shown.size(), c.asked ? 1u : 0u);
+        EXPECT_FALSE(update.openLatest());
+        EXPECT_FALSE(fs::exists(folder.path / "update" / "clipmill_8.9_amd64.deb"));
+    }
+    EXPECT_TRUE(server.requests("/new/clipmill-8.9").empty());
+    EXPECT_EQ(countOf("open shown"), 0u);
+    EXPECT_FALSE(fs::exists(dir.path() / "opened"));
+    EXPECT_FALSE(fs::exists(folder.path / "clipmill_8.9_amd64.deb"));
+    EXPECT_EQ(listing(folder.programFileDir), programFolderBefore);
 }
 
 TEST_F(SelfUpdateTest, TheVersionLoopShowsCurrentAndNewestEveryMinute) {
