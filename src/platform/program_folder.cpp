@@ -13,8 +13,15 @@ namespace fs = std::filesystem;
 
 bool folderIsWritable(const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
+// The system's packages own /usr: a program there is installed even for root, who may write
+// anywhere, so `sudo clipmill` never scatters data/ and huancun/ into /usr/bin.
+bool isUnderSystemPrefix(const fs::path& folder) {
+    const fs::path normal = folder.lexically_normal();
+    return normal == "/usr" || normal.string().starts_with("/usr/");
+}
+
 ProgramFolder programFolderFor(const fs::path& programFileDir, const FolderWritable& writable) {
-    if (writable(programFileDir)) return {programFileDir, programFileDir};
+    if (!isUnderSystemPrefix(programFileDir) && writable(programFileDir)) return {programFileDir, programFileDir};
     return {dataHomeFolder() / "clipmill", programFileDir};
 }
 

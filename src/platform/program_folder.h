@@ -23,7 +23,7 @@ using FolderWritable = std::function<bool(const std::filesystem::path& folder)>;
 bool folderIsWritable(const std::filesystem::path& folder);
 
 // The program folder of a program file in `programFileDir`: that folder when `writable` says
-// so, else the user's data folder + "/clipmill".
+// so and it is not under /usr, else the user's data folder + "/clipmill".
 ProgramFolder programFolderFor(const std::filesystem::path& programFileDir,
                                const FolderWritable& writable = folderIsWritable);
 

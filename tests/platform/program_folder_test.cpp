@@ -47,6 +47,20 @@ TEST(ProgramFolder, BesideAWritableProgramFileElseInTheUsersDataFolder) {
     }
 }
 
+// A program the system's package put under /usr is installed whoever runs it: root, who may
+// write there, keeps its data in root's data folder too.
+TEST(ProgramFolder, AProgramUnderUsrIsInstalledEvenWhereItsFolderIsWritable) {
+    ScopedEnv home("HOME", "/root");
+    ScopedEnv dataHome("XDG_DATA_HOME", "/root/.local/share");
+    for (const fs::path dir : {"/usr/bin", "/usr/local/bin", "/usr/bin/../bin"}) {
+        SCOPED_TRACE(dir.string());
+        const ProgramFolder folder = programFolderFor(dir, [](const fs::path&) { return true; });
+        EXPECT_EQ(folder.path, "/root/.local/share/clipmill");
+        EXPECT_TRUE(folder.installed());
+    }
+    EXPECT_FALSE(programFolderFor("/usrlocal/bin", [](const fs::path&) { return true; }).installed());
+}
+
 // The program folder as a user other than root finds it: root may write into any folder, so
 // under root the question is asked in a child process that runs as "nobody".
 fs::path programFolderAsAUser(const fs::path& programFileDir) {
