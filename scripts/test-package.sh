@@ -20,6 +20,9 @@ if [ "$(id -u)" -eq 0 ]; then
 elif [ "${CLIPMILL_PACKAGE_TEST:-}" = 1 ] && command -v sudo >/dev/null; then
   sudo_cmd=(sudo)
   as_user=()
+elif [ "${CLIPMILL_PACKAGE_TEST:-}" = 1 ]; then
+  echo "test-package: CLIPMILL_PACKAGE_TEST=1 lets it install the package with sudo, but there is no sudo" >&2
+  exit 2
 else
   echo "test-package: this installs and removes the system package clipmill (replacing one that is" >&2
   echo "installed); run it as root on a machine you can throw away, or with CLIPMILL_PACKAGE_TEST=1" >&2
