@@ -94,7 +94,7 @@ for _ in $(seq 20); do [ "$(videos_left "$data")" -eq 0 ] && break; sleep 0.5; d
 echo "test-package: the practice site received: $(grep '"event":"submit"' "$practice_record")"
 [ "$(videos_left "$data")" -eq 0 ] || fail "the published video is still in $data/素材100"
 [ -s "$data/data/发布记录.jsonl" ] || fail "no journal in $data/data"
-kill "$program_pid"
+kill "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
 stop_browsers "$data"
 
