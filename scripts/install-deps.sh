@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool xclip x11-utils imagemagick procps ffmpeg
   curl aria2 libssl-dev zlib1g-dev openssl xdg-utils xdg-user-dirs
   clang libclang-rt-14-dev libfuzzer-14-dev
+  dpkg-dev librsvg2-bin lintian appstream desktop-file-utils
 )
 
 missing=()
