@@ -271,6 +271,37 @@ TEST_F(TodayPage, MissingFieldsGiveAToastAndSendNothing) {
     EXPECT_EQ(strings(line["fields"]["tags"]), (std::vector<std::string>{"日常", "生活记录", "随手拍"}));
 }
 
+// The submit request answers as the site's knobs say: a refusal and a lost answer leave the
+// form in place with a toast; a second click while the request runs submits a second time,
+// as on the site.
+TEST_F(TodayPage, TheSubmitAnswersInPlaceAsTheKnobsSay) {
+    open("upload-ms=0");
+    handOverVideo("回答.mp4");
+    coverFromFrame(1);
+    chooseStatement(1);
+    struct Case {
+        const char* knobs;
+        const char* toast;
+    };
+    const Case cases[] = {{"refuse-code=21104", "标题过长"}, {"refuse-code=0&answer-lost=1", "网络错误"}};
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        site->setKnobs(c.knobs);
+        click(kSubmit);
+        EXPECT_EQ(waitForText(".bcc-message", c.toast, 5s), c.toast) << c.knobs;
+        EXPECT_EQ(text(kSubmit), "立即投稿") << c.knobs;
+        EXPECT_EQ(count(".submit-add.btn-loading"), 0) << c.knobs;
+        EXPECT_EQ(submitLines().size(), ++sent) << c.knobs;
+        EXPECT_TRUE(pollUntil([&] { return count(".bcc-message") == 0; }, 5s));
+    }
+    site->setKnobs("answer-lost=0&submit-answer-ms=1500");
+    click(kSubmit);
+    EXPECT_EQ(waitForText(kSubmit, "提交中..."), "提交中...");
+    click(kSubmit);
+    expectSuccessInPlace();
+    EXPECT_TRUE(pollUntil([&] { return submitLines().size() == sent + 2; }, 5s)) << submitLines().size();
+}
+
 // Backspace in the empty tag input deletes the page's last chip; the input takes 20
 // characters and the list ten tags.
 TEST_F(TodayPage, BackspaceDeletesTheLastChipAndTheTagLimitsHold) {
