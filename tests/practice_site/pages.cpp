@@ -16,16 +16,6 @@ std::string zonesJson() {
     return json + "]";
 }
 
-std::string knobsJson(const Knobs& knobs) {
-    auto flag = [](bool on) { return on ? "true" : "false"; };
-    return "{\"uploadMs\":" + std::to_string(knobs.uploadMs) + ",\"stallUpload\":" + flag(knobs.stallUpload) +
-           ",\"failUpload\":" + flag(knobs.failUpload) + ",\"coverDelayMs\":" + std::to_string(knobs.coverDelayMs) +
-           ",\"submitNoop\":" + flag(knobs.submitNoop) + ",\"submitSendMs\":" + std::to_string(knobs.submitSendMs) +
-           ",\"submitClass\":" + jsonString(knobs.submitClass) + ",\"tooFrequent\":" + flag(knobs.tooFrequent) +
-           ",\"verificationMs\":" + std::to_string(knobs.verificationMs) +
-           ",\"successInPlace\":" + flag(knobs.successInPlace) + "}";
-}
-
 const char* const kUploadPageTop = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>创作中心 - 上传视频</title>
 <style>
@@ -249,6 +239,17 @@ function showSuccessInPlace() {
 )HTML";
 
 }  // namespace
+
+std::string knobsJson(const Knobs& knobs) {
+    auto flag = [](bool on) { return on ? "true" : "false"; };
+    return "{\"uploadMs\":" + std::to_string(knobs.uploadMs) + ",\"stallUpload\":" + flag(knobs.stallUpload) +
+           ",\"failUpload\":" + flag(knobs.failUpload) + ",\"coverDelayMs\":" + std::to_string(knobs.coverDelayMs) +
+           ",\"submitNoop\":" + flag(knobs.submitNoop) + ",\"submitSendMs\":" + std::to_string(knobs.submitSendMs) +
+           ",\"submitClass\":" + jsonString(knobs.submitClass) + ",\"tooFrequent\":" + flag(knobs.tooFrequent) +
+           ",\"verificationMs\":" + std::to_string(knobs.verificationMs) +
+           ",\"successInPlace\":" + flag(knobs.successInPlace) + ",\"notice\":" + flag(knobs.notice) +
+           ",\"restoreBanner\":" + flag(knobs.restoreBanner) + ",\"zoneDrift\":" + jsonString(knobs.zoneDrift) + "}";
+}
 
 std::string uploadPageHtml(const Knobs& knobs) {
     return std::string(kUploadPageTop) + "const knobs = " + knobsJson(knobs) + ";\nconst zones = " + zonesJson() + ";\n" +

@@ -14,7 +14,7 @@
 namespace practice {
 
 namespace {
-const char* const kMovedUploadPage = "/platform/upload/video/frame";
+const char* const kTodaysUploadPage = "/platform/upload/video/frame";
 constexpr int kMaxPageSize = 50;
 
 std::string titleOf(const std::string& fields) {
@@ -110,6 +110,12 @@ bool setKnob(Knobs& knobs, const std::string& name, const std::string& value) {
         knobs.siteId = std::atoll(value.c_str());
     } else if (name == "success-in-place") {
         knobs.successInPlace = on;
+    } else if (name == "notice") {
+        knobs.notice = on;
+    } else if (name == "restore-banner") {
+        knobs.restoreBanner = on;
+    } else if (name == "zone-drift") {
+        knobs.zoneDrift = value == "1" ? std::string("知识") : value == "0" ? std::string() : value;
     } else {
         return false;
     }
@@ -156,23 +162,28 @@ void Site::routePages() {
             response.set_content(page, "text/html; charset=utf-8");
         };
     };
-    auto uploadPage = [this](bool moved) {
-        return [this, moved](const httplib::Request&, httplib::Response& response) {
+    // Today's page lives at the address the classic page moves to; while the classic page is
+    // moved there, that address shows the classic page.
+    auto uploadPage = [this](bool atTodaysAddress) {
+        return [this, atTodaysAddress](const httplib::Request&, httplib::Response& response) {
             const AccountState state = accountState();
-            if (!moved && knobs().movedUpload) {
-                response.set_redirect(kMovedUploadPage + std::string("?from=old#video"));
+            const Knobs now = knobs();
+            if (!atTodaysAddress && now.movedUpload) {
+                response.set_redirect(kTodaysUploadPage + std::string("?from=old#video"));
                 return;
             }
             switch (state) {
                 case AccountState::LoggedOut: response.set_redirect("/login"); return;
                 case AccountState::LoggedOutWithQuery: response.set_redirect("/login?gourl=%2Fvideo%2Fupload.html"); return;
                 case AccountState::Banned: response.set_content(bannedPageHtml(), "text/html; charset=utf-8"); return;
-                case AccountState::Ok: response.set_content(uploadPageHtml(knobs()), "text/html; charset=utf-8"); return;
+                case AccountState::Ok: break;
             }
+            const bool today = atTodaysAddress && !now.movedUpload;
+            response.set_content(today ? todayUploadPageHtml(now) : uploadPageHtml(now), "text/html; charset=utf-8");
         };
     };
     server_.Get("/video/upload.html", uploadPage(false));
-    server_.Get(kMovedUploadPage, uploadPage(true));
+    server_.Get(kTodaysUploadPage, uploadPage(true));
     server_.Get("/login", html(loginPageHtml()));
     server_.Get("/video/done.html", html(doneHtml()));
 }
@@ -202,9 +213,9 @@ void Site::routeApi() {
         }
         response.set_content(file, "application/json");
     });
-    server_.Post("/api/submit", [this](const httplib::Request& request, httplib::Response& response) {
-        onSubmit(request, response);
-    });
+    auto submit = [this](const httplib::Request& request, httplib::Response& response) { onSubmit(request, response); };
+    server_.Post("/api/submit", submit);
+    server_.Post("/x/vu/web/add/v3", submit);
 }
 
 void Site::onSubmit(const httplib::Request& request, httplib::Response& response) {

@@ -23,7 +23,7 @@ struct Knobs {
     int submitSendMs = 0;      // the page tells the site of the click at once, sends the submit this much later
     int submitAnswerMs = 0;    // the site records the submit, then answers this much later
     bool dropUpload = false;   // the site drops the connection halfway through the video upload
-    bool movedUpload = false;  // the upload page's address redirects to where the site moved it
+    bool movedUpload = false;  // the classic page's address redirects to today's, which shows the classic page
     std::string submitClass;   // the submit button's class when the site renamed it ("": the usual one)
     bool tooFrequent = false;  // a submit is answered with a "投稿过于频繁" toast and not taken
     int verificationMs = 0;    // the first submit shows a captcha that goes away after this long
@@ -31,6 +31,9 @@ struct Knobs {
     int refuseCode = 0;        // a submit is answered with this code and its message, and not taken
     long long siteId = 10001;  // the signed-in account's id as the identity answer gives it
     bool successInPlace = false;  // a taken submit is shown on the upload page's own address
+    bool notice = false;          // today's page: a notice covers the form after load until "知道了"
+    bool restoreBanner = false;   // today's page: a banner offers the form left unsent on a visit before
+    std::string zoneDrift;        // today's page: the zone it picks by itself once the cover is set ("": none)
 };
 
 // A submission the site took.
@@ -80,9 +83,13 @@ private:
 
 // Pages as the site serves them.
 std::string uploadPageHtml(const Knobs& knobs);
+std::string todayUploadPageHtml(const Knobs& knobs);
 const std::string& loginPageHtml();
 const std::string& bannedPageHtml();
 const std::string& doneHtml();
+
+// The knobs the upload pages read as they load, as a JSON object.
+std::string knobsJson(const Knobs& knobs);
 
 // The text as a JSON string literal.
 std::string jsonString(const std::string& text);
