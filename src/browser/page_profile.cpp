@@ -26,6 +26,13 @@ const ProfileEntry* findEntry(ProfileKind kind, std::string_view key) {
     return nullptr;
 }
 
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 bool parsePosition(const std::string& text, int& out) {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -89,6 +96,17 @@ const std::vector<ProfileEntry>& pageProfileTable() {
     return table;
 }
 
+std::vector<std::string> selectorCandidates(std::string_view value) {
+    std::vector<std::string> candidates;
+    while (!value.empty()) {
+        const std::size_t bars = value.find("||");
+        const std::string_view piece = trimmed(value.substr(0, bars));
+        if (!piece.empty()) candidates.emplace_back(piece);
+        value = bars == std::string_view::npos ? std::string_view() : value.substr(bars + 2);
+    }
+    return candidates;
+}
+
 const char* profileSection(ProfileKind kind) {
     switch (kind) {
         case K::Selector: return "selectors";
@@ -126,7 +144,8 @@ void PageProfile::override(ProfileKind kind, const std::string& key, const std::
         return;
     }
     int number = 0;
-    if (value.empty() || (kind == K::Position && !parsePosition(value, number))) {
+    if (value.empty() || (kind == K::Position && !parsePosition(value, number)) ||
+        (kind == K::Selector && selectorCandidates(value).empty())) {
         problems_.push_back(where + "：无法使用的值，已忽略");
         return;
     }
@@ -145,6 +164,10 @@ int PageProfile::position(std::string_view role) const {
     auto it = values.find(role);
     int number = 0;
     return it != values.end() && parsePosition(it->second, number) ? number : 0;
+}
+
+std::vector<std::string> PageProfile::candidates(std::string_view role) const {
+    return selectorCandidates(selector(role));
 }
 
 bool PageProfile::positionGiven(std::string_view role) const { return given_.find(role) != given_.end(); }

@@ -14,7 +14,8 @@ namespace clipmill {
 enum class ProfileKind { Selector, Position, Text };
 
 // One fact about the site's pages the program relies on: its role (the key in page.ini),
-// the value it has when the file says nothing, and what it is.
+// the value it has when the file says nothing, and what it is. A selector's value may list
+// candidates separated by "||", tried in order.
 struct ProfileEntry {
     ProfileKind kind;
     const char* role;
@@ -26,6 +27,9 @@ struct ProfileEntry {
 // the zone refresh, in page order.
 const std::vector<ProfileEntry>& pageProfileTable();
 const char* profileSection(ProfileKind kind);  // "selectors", "positions", "texts"
+
+// The candidates of a selector value: the pieces between "||", trimmed, empty ones left out.
+std::vector<std::string> selectorCandidates(std::string_view value);
 
 // Role names, as the code looks them up.
 namespace role {
@@ -77,7 +81,10 @@ public:
     static PageProfile load(const std::filesystem::path& file);
     static PageProfile fromBytes(std::string_view gbkBytes);
 
+    // A selector role's value as written, candidates and all.
     const std::string& selector(std::string_view role) const;
+    // A selector role's candidates, in the order they are tried.
+    std::vector<std::string> candidates(std::string_view role) const;
     // A position, or an offset added to a 0-based list index.
     int position(std::string_view role) const;
     // Whether page.ini sets this position (the source field has no fixed default).

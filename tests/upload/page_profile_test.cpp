@@ -45,6 +45,26 @@ TEST(PageProfileTest, TheFileOverridesAndWhatCannotBeUsedIsNamed) {
     EXPECT_NE(problems[3].find("submit=-3"), std::string::npos) << problems[3];
 }
 
+TEST(PageProfileTest, ASelectorValueListsCandidatesSeparatedByTwoBars) {
+    const struct {
+        const char* value;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {".submit-add", {".submit-add"}},
+        {" .a || .b ||.c", {".a", ".b", ".c"}},
+        {".a |||| .b ||  ", {".a", ".b"}},
+        {"input[title=\"a|b\"] || .b", {"input[title=\"a|b\"]", ".b"}},
+        {" || ", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(selectorCandidates(c.value), c.candidates) << c.value;
+
+    const PageProfile profile = PageProfile::fromBytes("[selectors]\r\nsubmit=.x || .submit-add\r\ntitle= || \r\n");
+    EXPECT_EQ(profile.candidates(role::kSubmit), (std::vector<std::string>{".x", ".submit-add"}));
+    EXPECT_EQ(profile.candidates(role::kTitle), (std::vector<std::string>{".input-box-v2-1-val"}));
+    ASSERT_EQ(profile.problems().size(), 1u);
+    EXPECT_NE(profile.problems()[0].find("[selectors] title=||："), std::string::npos) << profile.problems()[0];
+}
+
 TEST(PageProfileTest, AMissingFileGivesTheTableAndEachReloadReadsItAgain) {
     TempDir dir;
     PageProfileSource source(dir.path() / "data" / "page.ini");
