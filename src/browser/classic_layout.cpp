@@ -35,21 +35,21 @@ bool setOriginality(PageWork& work) {
         return true;
     }
     auto& browser = work.automation();
-    const std::string& source = work.selector(role::kSource);
-    const int before = browser.form_dom_count(work.handle(), source);
+    const SelectorMatch source = work.resolve(role::kSource);
+    const int before = work.count(source);
     work.click(role::kOriginality, work.position(role::kRepost));
     if (!work.wait(1000)) return false;
     // The source field is the text input the repost choice added, after those before it.
     int at = work.position(role::kSource);
     if (!work.profile().positionGiven(role::kSource)) {
-        if (browser.form_dom_count(work.handle(), source) <= before) {
-            work.missed(role::kSource, source, before + 1, "input");
+        if (browser.form_dom_count(work.handle(), source.selector) <= before) {
+            work.missed(role::kSource, source.named, before + 1, "input");
             return true;
         }
         at = before + 1;
     }
-    work.check(browser.form_dom_input(work.handle(), source, work.job().repostSource, at), role::kSource, source, at,
-               "input");
+    work.check(browser.form_dom_input(work.handle(), source.selector, work.job().repostSource, at), role::kSource,
+               source, at, "input");
     return true;
 }
 
@@ -76,10 +76,10 @@ bool clickRecommendedTags(PageWork& work, int count) {
 bool writeTags(PageWork& work) {
     work.title("写标签");
     auto& browser = work.automation();
-    const std::string& input = work.selector(role::kTagInput);
-    work.check(browser.form_dom_get_cursor(work.handle(), input), role::kTagInput, input, 0, "input");
+    const SelectorMatch input = work.resolve(role::kTagInput);
+    work.check(browser.form_dom_get_cursor(work.handle(), input.selector), role::kTagInput, input, 0, "input");
     for (const std::string& tag : work.job().typedTags) {
-        work.check(browser.form_word_input(work.handle(), input, tag), role::kTagInput, input, 0, "input");
+        work.check(browser.form_word_input(work.handle(), input.selector, tag), role::kTagInput, input, 0, "input");
         if (!work.wait(222)) return false;
         browser.form_press_special_key(work.handle(), kEnterKey);
         if (!work.waitRandom(600, 1100)) return false;
@@ -95,9 +95,9 @@ bool chooseSystemCover(PageWork& work) {
         if (!work.wait(1000)) return false;
         work.title("等待系统封面" + std::to_string(n));
     }
-    const int count = work.automation().form_dom_count(work.handle(), work.selector(role::kSystemCover));
-    const int position = std::max(std::min(work.job().cover.systemPosition, count), 1);
-    work.click(role::kSystemCover, position);
+    const SelectorMatch covers = work.resolve(role::kSystemCover);
+    const int position = std::max(std::min(work.job().cover.systemPosition, work.count(covers)), 1);
+    work.click(role::kSystemCover, covers, position);
     return work.wait(1000);
 }
 
@@ -141,9 +141,10 @@ bool writeDescription(PageWork& work) {
     work.title("写简介");
     const std::string& text = *work.job().description;
     const bool onClipboard = work.clipboard().setText(text);
-    const std::string& editor = work.selector(role::kDescription);
+    const SelectorMatch editor = work.resolve(role::kDescription);
     const int pos = work.position(role::kDescription);
-    work.check(work.automation().form_dom_focus(work.handle(), editor, pos), role::kDescription, editor, pos, "input");
+    work.check(work.automation().form_dom_focus(work.handle(), editor.selector, pos), role::kDescription, editor, pos,
+               "input");
     if (!work.wait(200)) return false;
     if (onClipboard) {
         work.automation().form_analog_keyboard_ex(work.handle(), "86", kCtrl);
@@ -183,13 +184,14 @@ bool waitUploadDone(PageWork& work) {
 bool writeTitle(PageWork& work) {
     if (work.job().titleSource == TitleSource::PageOwn) return true;
     auto& browser = work.automation();
-    const std::string& field = work.selector(role::kTitle);
+    const SelectorMatch field = work.resolve(role::kTitle);
     const int pos = work.position(role::kTitle);
-    work.check(browser.form_dom_setvalue(work.handle(), field, "", pos), role::kTitle, field, pos, "input");
+    work.check(browser.form_dom_setvalue(work.handle(), field.selector, "", pos), role::kTitle, field, pos, "input");
     if (!work.wait(1000)) return false;
-    work.check(browser.form_dom_settext(work.handle(), field, "", pos), role::kTitle, field, pos, "input");
+    work.check(browser.form_dom_settext(work.handle(), field.selector, "", pos), role::kTitle, field, pos, "input");
     if (!work.wait(1000)) return false;
-    work.check(browser.form_dom_input(work.handle(), field, work.job().title, pos), role::kTitle, field, pos, "input");
+    work.check(browser.form_dom_input(work.handle(), field.selector, work.job().title, pos), role::kTitle, field, pos,
+               "input");
     return work.wait(1000);
 }
 

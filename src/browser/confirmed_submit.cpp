@@ -62,7 +62,7 @@ std::optional<FailureReason> ConfirmedSubmit::clickOnce() {
     const SubmittingFacts facts{work_.landedAddress(), browser_.form_page_target(work_.handle())};
     if (work_.context().onSubmitting && !work_.context().onSubmitting(facts)) return journalFailure();
     if (work_.stopped()) return stoppedFailure();
-    if (!click()) return elementMissingFailure(role::kSubmit, work_.selector(role::kSubmit));
+    if (!click()) return elementMissingFailure(role::kSubmit, work_.missedSelector(role::kSubmit));
     return std::nullopt;
 }
 

@@ -62,6 +62,11 @@ void PageTrace::miss(ElementMiss missed) {
     if (std::find(misses.begin(), misses.end(), missed) == misses.end()) misses.push_back(std::move(missed));
 }
 
+void PageTrace::matched(const std::string& role, const std::string& selector) {
+    const std::string line = role + "  " + selector;
+    if (std::find(matches.begin(), matches.end(), line) == matches.end()) matches.push_back(line);
+}
+
 const ElementMiss* PageTrace::firstEssentialMiss() const {
     for (const ElementMiss& m : misses)
         if (essentialRole(m.role)) return &m;
@@ -90,6 +95,7 @@ std::string failureReasonText(const FailureRecord& record) {
     for (const ElementMiss& m : record.trace.misses)
         text += "  " + m.role + "  " + m.selector + "  位置" + std::to_string(m.position) + "  " + m.action + "  " +
                 m.step + "\n";
+    for (const std::string& match : record.trace.matches) text += "匹配的候选：" + match + "\n";
     for (const std::string& note : record.trace.notes) text += "注意：" + note + "\n";
     return text;
 }

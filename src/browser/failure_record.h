@@ -24,8 +24,11 @@ struct PageTrace {
     std::string addressBeforeSubmit;
     std::string addressAfterSubmit;
     std::vector<std::string> notes;  // profile values that were ignored, and the like
+    // The candidate that matched, for each role with several, as "role  selector".
+    std::vector<std::string> matches;
 
     void miss(ElementMiss missed);
+    void matched(const std::string& role, const std::string& selector);
     // The first miss of one of the roles without which the site does not get the video
     // as set up (video, zone, sub-zone, tag input, description, title, submit), or null.
     const ElementMiss* firstEssentialMiss() const;

@@ -20,10 +20,22 @@ bool sameKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-const ProfileEntry* findEntry(ProfileKind kind, std::string_view key) {
+bool inLayout(const ProfileEntry& entry, SiteLayout layout) {
+    return (entry.layouts & (1u << static_cast<unsigned>(layout))) != 0;
+}
+
+// The entry of a key in a layout; else, when `anyLayout`, its entry in another one.
+const ProfileEntry* findEntry(ProfileKind kind, std::string_view key, SiteLayout layout, bool anyLayout = false) {
     for (const ProfileEntry& entry : pageProfileTable())
-        if (entry.kind == kind && sameKey(key, entry.role)) return &entry;
+        if (entry.kind == kind && sameKey(key, entry.role) && (anyLayout || inLayout(entry, layout))) return &entry;
     return nullptr;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 bool parsePosition(const std::string& text, int& out) {
@@ -44,49 +56,93 @@ const std::string& emptyText() {
 
 const std::vector<ProfileEntry>& pageProfileTable() {
     static const std::vector<ProfileEntry> table = {
-        {K::Selector, role::kOriginality, ".check-radio-v2-name", "自制/转载 radio labels"},
-        {K::Selector, role::kTitle, ".input-box-v2-1-val", "title input"},
-        {K::Selector, role::kSource, ".input-box-v2-1-val", "repost source input (appears after the repost click)"},
-        {K::Selector, role::kZoneOpener, ".select-box-v2-controller", "zone drop-down opener"},
-        {K::Selector, role::kZone, ".pre-item-content", "zone entries"},
-        {K::Selector, role::kSubZone, ".item-main", "sub-zone entries of the open zone"},
-        {K::Selector, role::kSubZonePanel, ".drop-cascader-list-wrp", "sub-zone list the zone refresh reads"},
-        {K::Selector, role::kTagInput, ".content-tag-v2-input-wrp", "tag input"},
-        {K::Selector, role::kRecommendedTag, ".label-item-v2-2-container", "tags the page recommends"},
-        {K::Selector, role::kCropConfirm, ".cover-chop-modal-v2-btn", "confirm button of the cover crop dialog"},
-        {K::Selector, role::kCoverHint, ".cover-v2-upload-tip", "hint shown while no own cover is set"},
-        {K::Selector, role::kCoverLoading, ".cover-v2-loading", "indicator while system covers are prepared"},
-        {K::Selector, role::kSystemCover, ".selector-item", "system covers offered"},
-        {K::Selector, role::kDescription, "div.ql-editor", "description editor"},
-        {K::Selector, role::kPercentage, ".item-status-percentage", "upload percentage"},
-        {K::Selector, role::kUploadState, ".upload-status-intro", "upload state text"},
-        {K::Selector, role::kSubmit, ".submit-btn-group-add", "submit button"},
-        {K::Selector, role::kVerification, ".geetest_panel", "captcha container shown after a submit"},
-        {K::Position, role::kSelfMade, "1", "自制 among the originality labels"},
-        {K::Position, role::kRepost, "2", "转载 among the originality labels"},
-        {K::Position, role::kSource, "", "source input among the text inputs; empty: the one the repost click added"},
+        {K::Selector, role::kOriginality, ".check-radio-v2-name", "自制/转载 radio labels", kClassicLayout},
+        {K::Selector, role::kTitle, ".input-box-v2-1-val", "title input", kClassicLayout},
+        {K::Selector, role::kTitle, "input[placeholder=\"请输入稿件标题\"]", "title input", kCurrentLayout},
+        {K::Selector, role::kStatementOpener, ".statement-main input.bcc-select-input-inner", "creation statement drop-down opener", kCurrentLayout},
+        {K::Selector, role::kStatementOption, ".statement-main li.bcc-option", "creation statements offered", kCurrentLayout},
+        {K::Selector, role::kSource, ".input-box-v2-1-val", "repost source input (appears after the repost click)", kClassicLayout},
+        {K::Selector, role::kSource, "input[placeholder^=\"转载视频请注明来源\"]", "repost source input (appears after 内容为转载 is chosen)", kCurrentLayout},
+        {K::Selector, role::kZoneOpener, ".select-box-v2-controller", "zone drop-down opener", kClassicLayout},
+        {K::Selector, role::kZoneOpener, ".video-human-type .select-controller", "zone drop-down opener", kCurrentLayout},
+        {K::Selector, role::kZone, ".pre-item-content", "zone entries", kClassicLayout},
+        {K::Selector, role::kZone, ".video-human-type .drop-list-v2-item", "zone entries, each with its name as title", kCurrentLayout},
+        {K::Selector, role::kZoneValue, ".video-human-type .select-item-cont", "zone shown as chosen", kCurrentLayout},
+        {K::Selector, role::kZoneChosen, ".video-human-type .drop-list-v2-item-selected", "chosen entry of the zone list", kCurrentLayout},
+        {K::Selector, role::kSubZone, ".item-main", "sub-zone entries of the open zone", kClassicLayout},
+        {K::Selector, role::kSubZonePanel, ".drop-cascader-list-wrp", "sub-zone list the zone refresh reads", kClassicLayout},
+        {K::Selector, role::kTagInput, ".content-tag-v2-input-wrp", "tag input", kClassicLayout},
+        {K::Selector, role::kTagInput, "#tag-container input[placeholder=\"按回车键Enter创建标签\"]", "tag input", kCurrentLayout},
+        {K::Selector, role::kTagChip, "#tag-container .tag-pre-wrp .label-item-v2-container", "tags set, the page's own among them", kCurrentLayout},
+        {K::Selector, role::kTagChipRemove, "#tag-container .tag-pre-wrp .label-item-v2-container .close", "remove button of a tag set", kCurrentLayout},
+        {K::Selector, role::kTagsLeft, ".tag-last-wrp", "how many tags may still be added", kCurrentLayout},
+        {K::Selector, role::kRecommendedTag, ".label-item-v2-2-container", "tags the page recommends", kClassicLayout},
+        {K::Selector, role::kRecommendedTag, ".hot-tag-container .hot-tag-item", "tags the page recommends", kCurrentLayout},
+        {K::Selector, role::kCropConfirm, ".cover-chop-modal-v2-btn", "confirm button of the cover crop dialog", kClassicLayout},
+        {K::Selector, role::kCoverHint, ".cover-v2-upload-tip", "hint shown while no own cover is set", kClassicLayout},
+        {K::Selector, role::kCoverLoading, ".cover-v2-loading", "indicator while system covers are prepared", kClassicLayout},
+        {K::Selector, role::kCoverOpener, ".cover-module-main .cover-empty || .cover-module-main .cover-img", "opens the cover editor (no cover yet, or change it)", kCurrentLayout},
+        {K::Selector, role::kCoverEditor, ".cover-editor", "cover editor", kCurrentLayout},
+        {K::Selector, role::kSystemCover, ".selector-item", "system covers offered", kClassicLayout},
+        {K::Selector, role::kSystemCover, ".cover-editor .frame-item", "frames of the video the cover editor offers (assumed)", kCurrentLayout},
+        {K::Selector, role::kCoverDone, ".cover-editor-button .button.submit", "完成 of the cover editor", kCurrentLayout},
+        {K::Selector, role::kDescription, "div.ql-editor", "description editor", kClassicLayout},
+        {K::Selector, role::kDescription, "[editor_id=\"desc_at_editor\"] .ql-editor", "description editor", kCurrentLayout},
+        {K::Selector, role::kPercentage, ".item-status-percentage", "upload percentage", kClassicLayout},
+        {K::Selector, role::kUploadState, ".upload-status-intro", "upload state text", kClassicLayout},
+        {K::Selector, role::kUploadState, ".upload-queue .task .task-status .text", "upload task's state text", kCurrentLayout},
+        {K::Selector, role::kUploadSuccess, ".upload-queue .task .task-status.task-status-success", "upload task's state once the file is up", kCurrentLayout},
+        {K::Selector, role::kScheduleSwitch, ".time-container .switch-container", "scheduled publish switch", kCurrentLayout},
+        {K::Selector, role::kCollection, "input[placeholder=\"请选择合集\"]", "collection drop-down", kCurrentLayout},
+        {K::Selector, role::kSubmit, ".submit-btn-group-add", "submit button", kClassicLayout},
+        {K::Selector, role::kSubmit, ".submit-container span.submit-add", "submit button", kCurrentLayout},
+        {K::Selector, role::kVerification, ".geetest_panel", "captcha container shown after a submit", kClassicLayout},
+        {K::Selector, role::kVerification, ".geetest_panel || .geetest_box", "captcha container shown after a submit", kCurrentLayout},
+        {K::Position, role::kSelfMade, "1", "自制 among the originality labels", kClassicLayout},
+        {K::Position, role::kRepost, "2", "转载 among the originality labels", kClassicLayout},
+        {K::Position, role::kSource, "", "source input among the text inputs; empty: the one the repost click added", kClassicLayout},
+        {K::Position, role::kSource, "0", "repost source input", kCurrentLayout},
         {K::Position, role::kTitle, "0", "title among the text inputs"},
         {K::Position, role::kZoneOpener, "0", "zone drop-down opener"},
-        {K::Position, role::kZoneOffset, "2", "zone entry = zone list index + this"},
-        {K::Position, role::kSubZoneOffset, "1", "sub-zone entry = sub-zone list index + this"},
-        {K::Position, role::kSubZonePanel, "0", "sub-zone list the zone refresh reads"},
-        {K::Position, role::kCropConfirm, "0", "confirm button of the cover crop dialog"},
+        {K::Position, role::kZoneOffset, "2", "zone entry = zone list index + this", kClassicLayout},
+        {K::Position, role::kSubZoneOffset, "1", "sub-zone entry = sub-zone list index + this", kClassicLayout},
+        {K::Position, role::kSubZonePanel, "0", "sub-zone list the zone refresh reads", kClassicLayout},
+        {K::Position, role::kCropConfirm, "0", "confirm button of the cover crop dialog", kClassicLayout},
         {K::Position, role::kDescription, "0", "description editor"},
-        {K::Position, role::kPercentage, "1", "upload percentage"},
+        {K::Position, role::kPercentage, "1", "upload percentage", kClassicLayout},
         {K::Position, role::kUploadState, "0", "upload state text"},
         {K::Position, role::kSubmit, "0", "submit button"},
         {K::Position, role::kAnswerWait, "600", "seconds the site's answer to a sent submit is awaited"},
         {K::Text, role::kUploadDone, "上传完成", "upload state once the file is up"},
-        {K::Text, role::kPageReady, "拖拽视频", "text of the loaded upload page"},
+        {K::Text, role::kPageReady, "拖拽视频", "text of the loaded upload page", kClassicLayout},
+        {K::Text, role::kPageReady, "信息填完后，就可投稿", "text of the loaded upload page (its footer)", kCurrentLayout},
         {K::Text, role::kBanned, "账号已被禁用", "text of a banned account's page"},
         {K::Text, role::kLoginPage, "", "login page address; empty: [site] login of endpoints.ini"},
         {K::Text, role::kTooFrequent, "投稿过于频繁|上传视频过快", "the site refusing a submit, alternatives joined by |"},
         {K::Text, role::kSuccessText, "稿件投递成功", "the page's own word that the site took the video, alternatives joined by |"},
-        {K::Text, role::kSubmitRequest, "", "part of the submit request's address; empty: any POST the page sends after the click"},
-        {K::Text, role::kSubZoneOpening, "item-main\">", "zone refresh: text before a sub-zone name"},
-        {K::Text, role::kSubZoneClosing, "</p>", "zone refresh: text after a sub-zone name"},
+        {K::Text, role::kSubmitRequest, "", "part of the submit request's address; empty: any POST the page sends after the click", kClassicLayout},
+        {K::Text, role::kSubmitRequest, "/x/vu/web/add", "part of the submit request's address", kCurrentLayout},
+        {K::Text, role::kSubZoneOpening, "item-main\">", "zone refresh: text before a sub-zone name", kClassicLayout},
+        {K::Text, role::kSubZoneClosing, "</p>", "zone refresh: text after a sub-zone name", kClassicLayout},
     };
     return table;
+}
+
+// The built-in layout follows the layout whose page steps exist: today's page gets its
+// steps later, and this line then becomes SiteLayout::Current.
+SiteLayout builtInLayout() { return SiteLayout::Classic; }
+
+const char* layoutName(SiteLayout layout) { return layout == SiteLayout::Current ? "current" : "classic"; }
+
+std::vector<std::string> selectorCandidates(std::string_view value) {
+    std::vector<std::string> candidates;
+    while (!value.empty()) {
+        const std::size_t bars = value.find("||");
+        const std::string_view piece = trimmed(value.substr(0, bars));
+        if (!piece.empty()) candidates.emplace_back(piece);
+        value = bars == std::string_view::npos ? std::string_view() : value.substr(bars + 2);
+    }
+    return candidates;
 }
 
 const char* profileSection(ProfileKind kind) {
@@ -98,8 +154,9 @@ const char* profileSection(ProfileKind kind) {
     return "";
 }
 
-PageProfile::PageProfile() {
-    for (const ProfileEntry& entry : pageProfileTable()) values_[kindIndex(entry.kind)][entry.role] = entry.fallback;
+PageProfile::PageProfile(SiteLayout layout) : layout_(layout) {
+    for (const ProfileEntry& entry : pageProfileTable())
+        if (inLayout(entry, layout)) values_[kindIndex(entry.kind)][entry.role] = entry.fallback;
 }
 
 PageProfile PageProfile::load(const std::filesystem::path& file) {
@@ -108,8 +165,11 @@ PageProfile PageProfile::load(const std::filesystem::path& file) {
 }
 
 PageProfile PageProfile::fromBytes(std::string_view gbkBytes) {
-    PageProfile profile;
     IniFile ini = IniFile::fromBytes(gbkBytes);
+    PageProfile profile;
+    profile.chooseLayout(ini.value("page", "layout"));
+    for (const std::string& key : ini.keys("page"))
+        if (!sameKey(key, "layout")) profile.problems_.push_back("page.ini [page] " + key + "：未知的键，已忽略");
     for (ProfileKind kind : {K::Selector, K::Position, K::Text}) {
         const char* section = profileSection(kind);
         for (const std::string& key : ini.keys(section))
@@ -118,15 +178,30 @@ PageProfile PageProfile::fromBytes(std::string_view gbkBytes) {
     return profile;
 }
 
+// The layout [page] layout names, with the table's values of it; a name the program does
+// not know keeps the built-in layout.
+void PageProfile::chooseLayout(const std::optional<std::string>& name) {
+    if (!name) return;
+    for (SiteLayout layout : {SiteLayout::Current, SiteLayout::Classic}) {
+        if (!sameKey(*name, layoutName(layout))) continue;
+        if (layout != layout_) *this = PageProfile(layout);
+        return;
+    }
+    problems_.push_back("page.ini [page] layout=" + *name + "：未知的布局（current 或 classic），已忽略");
+}
+
 void PageProfile::override(ProfileKind kind, const std::string& key, const std::string& value) {
     const std::string where = std::string("page.ini [") + profileSection(kind) + "] " + key + "=" + value;
-    const ProfileEntry* entry = findEntry(kind, key);
+    const ProfileEntry* entry = findEntry(kind, key, layout_);
     if (!entry) {
-        problems_.push_back(where + "：未知的键，已忽略");
+        const bool elsewhere = findEntry(kind, key, layout_, true) != nullptr;
+        problems_.push_back(where + (elsewhere ? std::string("：布局 ") + layoutName(layout_) + " 没有此键，已忽略"
+                                               : "：未知的键，已忽略"));
         return;
     }
     int number = 0;
-    if (value.empty() || (kind == K::Position && !parsePosition(value, number))) {
+    if (value.empty() || (kind == K::Position && !parsePosition(value, number)) ||
+        (kind == K::Selector && selectorCandidates(value).empty())) {
         problems_.push_back(where + "：无法使用的值，已忽略");
         return;
     }
@@ -145,6 +220,10 @@ int PageProfile::position(std::string_view role) const {
     auto it = values.find(role);
     int number = 0;
     return it != values.end() && parsePosition(it->second, number) ? number : 0;
+}
+
+std::vector<std::string> PageProfile::candidates(std::string_view role) const {
+    return selectorCandidates(selector(role));
 }
 
 bool PageProfile::positionGiven(std::string_view role) const { return given_.find(role) != given_.end(); }

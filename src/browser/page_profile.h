@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,19 +14,37 @@ namespace clipmill {
 // The three kinds of page facts, each a section of data/page.ini.
 enum class ProfileKind { Selector, Position, Text };
 
+// The upload pages the site has served: the one it serves now, and the classic one.
+enum class SiteLayout { Current, Classic };
+const char* layoutName(SiteLayout layout);  // "current", "classic"
+
+// The layouts a table entry belongs to.
+inline constexpr unsigned kCurrentLayout = 1u << static_cast<unsigned>(SiteLayout::Current);
+inline constexpr unsigned kClassicLayout = 1u << static_cast<unsigned>(SiteLayout::Classic);
+inline constexpr unsigned kBothLayouts = kCurrentLayout | kClassicLayout;
+
 // One fact about the site's pages the program relies on: its role (the key in page.ini),
-// the value it has when the file says nothing, and what it is.
+// the value it has when the file says nothing, what it is, and the layouts it belongs to.
+// A selector's value may list candidates separated by "||", tried in order.
 struct ProfileEntry {
     ProfileKind kind;
     const char* role;
     const char* fallback;
     const char* meaning;
+    unsigned layouts = kBothLayouts;
 };
 
 // Every selector, position and page text of the upload page steps, the browser session and
-// the zone refresh, in page order.
+// the zone refresh, of both layouts, in page order. A role whose value differs between the
+// layouts has one entry for each.
 const std::vector<ProfileEntry>& pageProfileTable();
 const char* profileSection(ProfileKind kind);  // "selectors", "positions", "texts"
+
+// The layout in force when data/page.ini names none.
+SiteLayout builtInLayout();
+
+// The candidates of a selector value: the pieces between "||", trimmed, empty ones left out.
+std::vector<std::string> selectorCandidates(std::string_view value);
 
 // Role names, as the code looks them up.
 namespace role {
@@ -61,6 +80,20 @@ inline constexpr const char* kSubmitRequest = "submit_request";
 inline constexpr const char* kAnswerWait = "answer_wait_seconds";
 inline constexpr const char* kSubZoneOpening = "sub_zone_opening";
 inline constexpr const char* kSubZoneClosing = "sub_zone_closing";
+// Only on the current layout.
+inline constexpr const char* kStatementOpener = "statement_opener";
+inline constexpr const char* kStatementOption = "statement_option";
+inline constexpr const char* kZoneValue = "zone_value";
+inline constexpr const char* kZoneChosen = "zone_chosen";
+inline constexpr const char* kTagChip = "tag_chip";
+inline constexpr const char* kTagChipRemove = "tag_chip_remove";
+inline constexpr const char* kTagsLeft = "tags_left";
+inline constexpr const char* kCoverOpener = "cover_opener";
+inline constexpr const char* kCoverEditor = "cover_editor";
+inline constexpr const char* kCoverDone = "cover_done";
+inline constexpr const char* kUploadSuccess = "upload_success";
+inline constexpr const char* kScheduleSwitch = "schedule_switch";
+inline constexpr const char* kCollection = "collection";
 // Not in the table: the file inputs are found by what they accept.
 inline constexpr const char* kVideo = "video";
 inline constexpr const char* kCoverFile = "cover_file";
@@ -69,15 +102,21 @@ inline constexpr const char* kCoverFile = "cover_file";
 // The page facts in force: the table's values with those of data/page.ini over them.
 class PageProfile {
 public:
-    // The table's values.
-    PageProfile();
-    // The table's values with the file's over them. A missing file or key keeps the table's
-    // value; a value that cannot be used, or a key the table does not know, is left out and
+    // The table's values of a layout.
+    explicit PageProfile(SiteLayout layout = builtInLayout());
+    // The table's values of the layout [page] layout names (the built-in one when it names
+    // none it knows) with the file's over them. A missing file or key keeps the table's
+    // value; a value that cannot be used, or a key the layout does not have, is left out and
     // named in problems().
     static PageProfile load(const std::filesystem::path& file);
     static PageProfile fromBytes(std::string_view gbkBytes);
 
+    SiteLayout layout() const { return layout_; }
+    // A selector role's value as written, candidates and all.
     const std::string& selector(std::string_view role) const;
+    // A selector role's candidates, in the order they are tried; none for a role the layout
+    // does not have.
+    std::vector<std::string> candidates(std::string_view role) const;
     // A position, or an offset added to a 0-based list index.
     int position(std::string_view role) const;
     // Whether page.ini sets this position (the source field has no fixed default).
@@ -91,7 +130,9 @@ public:
 
 private:
     void override(ProfileKind kind, const std::string& key, const std::string& value);
+    void chooseLayout(const std::optional<std::string>& name);
 
+    SiteLayout layout_;
     std::map<std::string, std::string, std::less<>> values_[3];
     std::map<std::string, bool, std::less<>> given_;
     std::vector<std::string> problems_;

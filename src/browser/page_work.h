@@ -15,6 +15,18 @@
 
 namespace clipmill {
 
+// The candidate of a selector role that is in force on the page.
+struct SelectorMatch {
+    std::string selector;  // the one that matched; the first when none did
+    std::string named;     // what a miss names: the one that matched, else every one tried
+    int count = -1;        // its matches; -1 when not counted (a role with one candidate)
+    bool matched() const { return count != 0; }
+};
+
+// Tries the candidates in order; the first that matches at least one element wins. A single
+// candidate is taken as it is, without asking the page.
+SelectorMatch resolveSelector(BrowserAutomation& automation, int handle, const std::vector<std::string>& candidates);
+
 // What the page steps work with besides the job, for every publication alike.
 struct PageTools {
     BrowserAutomation& automation;
@@ -67,11 +79,18 @@ public:
     // A browser that was closed or died answers nothing, not even its address.
     bool pageAnswers() { return !automation().form_get_page_url(handle_).empty(); }
 
-    const std::string& selector(const char* role) const { return profile_->selector(role); }
+    // The role's candidate in force on the page now; the trace names it when the role has
+    // several. Element operations go to its selector, positions count within its matches.
+    SelectorMatch resolve(const char* role);
+    // The number of elements a match has, asking the page only when resolving did not count.
+    int count(const SelectorMatch& match);
     int position(const char* role) const { return profile_->position(role); }
-    void missed(const char* role, const std::string& selector, int position, const char* action);
-    bool check(int result, const char* role, const std::string& selector, int position, const char* action);
-    bool click(const char* role, int position);
+    void missed(const char* role, const std::string& named, int position, const char* action);
+    bool check(int result, const char* role, const SelectorMatch& match, int position, const char* action);
+    // What the last miss of a role named; the role's value when it missed nothing.
+    std::string missedSelector(const char* role) const;
+    bool click(const char* role, int position) { return click(role, resolve(role), position); }
+    bool click(const char* role, const SelectorMatch& match, int position);
     bool present(const char* role);
     std::string readText(const char* role, int position);
     void handOver(int chooser, const std::string& path, const char* role);

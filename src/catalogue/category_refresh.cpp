@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "browser/page_work.h"
 #include "catalogue/category_lists.h"
 #include "catalogue/category_tree.h"
 #include "support/atomic_file.h"
@@ -12,6 +13,10 @@ namespace {
 
 std::shared_ptr<const PageProfile> freshProfile(const CategoryRefreshServices& services) {
     return services.profiles ? services.profiles->reload() : std::make_shared<const PageProfile>();
+}
+
+std::string inForce(BrowserAutomation& automation, int handle, const PageProfile& profile, const char* role) {
+    return resolveSelector(automation, handle, profile.candidates(role)).selector;
 }
 
 }  // namespace
@@ -45,16 +50,18 @@ Zone zoneFromPage(std::string_view entryText, std::string_view subZoneHtml, std:
 
 std::optional<std::string> collectCategoriesFromPage(BrowserAutomation& automation, int handle, Waiter& waiter,
                                                      const PageProfile& profile) {
-    const std::string& zoneEntry = profile.selector(role::kZone);
-    automation.form_dom_click(handle, profile.selector(role::kZoneOpener), profile.position(role::kZoneOpener));
-    const int entries = automation.form_dom_count(handle, zoneEntry);
+    automation.form_dom_click(handle, inForce(automation, handle, profile, role::kZoneOpener),
+                              profile.position(role::kZoneOpener));
+    const SelectorMatch zoneMatch = resolveSelector(automation, handle, profile.candidates(role::kZone));
+    const std::string& zoneEntry = zoneMatch.selector;
+    const int entries = zoneMatch.count >= 0 ? zoneMatch.count : automation.form_dom_count(handle, zoneEntry);
     std::string text;
     // The page's entries before the first zone of the catalogue are skipped.
     for (int position = profile.position(role::kZoneOffset); position <= entries; ++position) {
         automation.form_dom_click(handle, zoneEntry, position);
         if (!waiter.waitSeconds(1)) return std::nullopt;
-        const std::string html = automation.form_dom_innerhtml(handle, profile.selector(role::kSubZonePanel),
-                                                               profile.position(role::kSubZonePanel));
+        const std::string panel = inForce(automation, handle, profile, role::kSubZonePanel);
+        const std::string html = automation.form_dom_innerhtml(handle, panel, profile.position(role::kSubZonePanel));
         const Zone zone = zoneFromPage(automation.form_dom_gettext(handle, zoneEntry, position), html,
                                        profile.text(role::kSubZoneOpening), profile.text(role::kSubZoneClosing));
         // A browser that went away answers every query with nothing, which would read as empty zones.
@@ -74,7 +81,11 @@ RefreshOutcome readCategoriesFromPage(const CategoryRefreshServices& services, i
 }
 
 RefreshOutcome refreshCategories(const CategoryRefreshServices& services, int handle, Waiter& waiter) {
-    if (services.automation.form_dom_isexist(handle, freshProfile(services)->selector(role::kZoneOpener)) == 1) {
+    const SelectorMatch opener =
+        resolveSelector(services.automation, handle, freshProfile(services)->candidates(role::kZoneOpener));
+    const bool onUploadPage =
+        opener.count >= 0 ? opener.count > 0 : services.automation.form_dom_isexist(handle, opener.selector) == 1;
+    if (onUploadPage) {
         return readCategoriesFromPage(services, handle, waiter);
     }
     WindowState& window = services.window;

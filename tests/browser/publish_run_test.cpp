@@ -432,6 +432,25 @@ TEST(PublishRun, ARenamedSubmitFailsAsAMissingElementUntilPageIniNamesIt) {
     EXPECT_FALSE(fs::exists(run.dir.path() / "A/改版.mp4"));
 }
 
+// A submit written as two candidates in page.ini: the first matches nothing on the practice
+// page, the second is its button, and the video is published through it, once.
+TEST(PublishRun, ASubmitWithSeveralCandidatesIsClickedThroughTheFirstThatMatches) {
+    PublishRun run(20);
+    run.addAccount("A", "阿一", {"候选"});
+    run.window.setText("编辑框_单账号上传", "1");
+    run.window.setChecked("单选框_删除", true);
+    fs::create_directories(run.dir.path() / "prog/data");
+    std::ofstream(run.dir.path() / "prog/data/page.ini") << "[selectors]\r\nsubmit=.no-such-button || .submit-btn-group-add\r\n";
+
+    run.runToEnd();
+
+    auto submitted = submissions(run.dir.path() / "record.jsonl");
+    ASSERT_EQ(submitted.size(), 1u) << ::testing::PrintToString(run.journalEvents()) << run.accounts.cellToolTip(0, kColumnStatus);
+    EXPECT_EQ(str((*submitted[0])["fields"], "title"), "候选");
+    EXPECT_FALSE(fs::exists(run.dir.path() / "A/候选.mp4"));
+    EXPECT_FALSE(fs::exists(run.dir.path() / "prog/data/失败记录"));
+}
+
 // "投稿过于频繁" after the click: the account's turn ends at once, its videos stay.
 TEST(PublishRun, PostingTooOftenEndsTheAccountsTurn) {
     PublishRun run(20);

@@ -156,6 +156,34 @@ TEST(RefreshCategories, AReadingCutShortWritesNeitherTheFileNorTheClipboard) {
     }
 }
 
+// page.ini may give the zone refresh's roles as candidates: the first that matches on the
+// page is read, its entries counted once.
+TEST(RefreshCategories, ReadsThroughTheFirstCandidateThatMatches) {
+    testing::TempDir dir;
+    dir.write("data/page.ini", "[selectors]\r\nzone_opener=.old-opener || .select-box-v2-controller\r\n"
+                               "zone=.old-zone || .pre-item-content\r\nsub_zone_panel=.old-panel||.panel\r\n");
+    WindowState window(controlTable());
+    testing::RecordingAutomation browser;
+    browser.scriptCount(".select-box-v2-controller", 1);
+    browser.scriptCount(".pre-item-content", 3);
+    browser.scriptCount(".panel", 1);
+    browser.scriptText(".pre-item-content", {"生活", "游戏"});
+    testing::HeldClipboard clipboard;
+    PageProfileSource profiles(dir.path() / "data/page.ini");
+    CategoryRefreshServices services{browser, window, clipboard, dir.path(), {}, &profiles};
+    StopSignal stop;
+    FakeClock clock;
+    Waiter waiter(clock, stop);
+    EXPECT_EQ(refreshCategories(services, 7, waiter), RefreshOutcome::ReadFromPage);
+    EXPECT_EQ(browser.callsStartingWith("click"),
+              (std::vector<std::string>{"click .select-box-v2-controller @0", "click .pre-item-content @2",
+                                        "click .pre-item-content @3"}));
+    EXPECT_EQ(browser.callsStartingWith("html?"), (std::vector<std::string>{"html? .panel @0", "html? .panel @0"}));
+    EXPECT_EQ(browser.callsStartingWith("count? .pre-item-content").size(), 1u);
+    EXPECT_EQ(browser.callsStartingWith("exists?").size(), 0u);
+    for (const char* zone : {"生活", "游戏"}) EXPECT_NE(clipboard.text().find(zone), std::string::npos) << clipboard.text();
+}
+
 TEST(SubZoneNamesInHtml, TakesTheTextAfterEachMarkerUpToTheNextParagraphEnd) {
     EXPECT_EQ(subZoneNamesInHtml(R"(<div><p class="item-main">日常</p><span>x</span>)"
                                  R"(<p class="item-main">搞笑</p><p class="other">no</p></div>)"),

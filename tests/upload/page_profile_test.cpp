@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "browser/failure_record.h"
 #include "fixtures/temp_dir.h"
@@ -11,11 +12,16 @@
 namespace clipmill::testing {
 namespace {
 
-TEST(PageProfileTest, EveryRoleHasOneEntryAndTheTableValuesAreTodaysPage) {
-    std::set<std::pair<int, std::string>> seen;
-    for (const ProfileEntry& entry : pageProfileTable())
-        EXPECT_TRUE(seen.insert({static_cast<int>(entry.kind), entry.role}).second) << entry.role;
+TEST(PageProfileTest, EveryRoleHasOneEntryPerLayoutAndTheBuiltInLayoutIsClassic) {
+    std::set<std::tuple<int, std::string, unsigned>> seen;
+    for (const ProfileEntry& entry : pageProfileTable()) {
+        EXPECT_NE(entry.layouts & kBothLayouts, 0u) << entry.role;
+        for (unsigned layout : {kCurrentLayout, kClassicLayout})
+            if (entry.layouts & layout)
+                EXPECT_TRUE(seen.insert({static_cast<int>(entry.kind), entry.role, layout}).second) << entry.role;
+    }
     const PageProfile profile;
+    EXPECT_EQ(profile.layout(), SiteLayout::Classic);
     EXPECT_EQ(profile.selector(role::kSubmit), ".submit-btn-group-add");
     EXPECT_EQ(profile.position(role::kZoneOffset), 2);
     EXPECT_EQ(profile.text(role::kPageReady), "拖拽视频");
@@ -43,6 +49,69 @@ TEST(PageProfileTest, TheFileOverridesAndWhatCannotBeUsedIsNamed) {
     EXPECT_NE(problems[1].find("nonsense"), std::string::npos) << problems[1];
     EXPECT_NE(problems[2].find("percentage=abc"), std::string::npos) << problems[2];
     EXPECT_NE(problems[3].find("submit=-3"), std::string::npos) << problems[3];
+}
+
+TEST(PageProfileTest, ASelectorValueListsCandidatesSeparatedByTwoBars) {
+    const struct {
+        const char* value;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {".submit-add", {".submit-add"}},
+        {" .a || .b ||.c", {".a", ".b", ".c"}},
+        {".a |||| .b ||  ", {".a", ".b"}},
+        {"input[title=\"a|b\"] || .b", {"input[title=\"a|b\"]", ".b"}},
+        {" || ", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(selectorCandidates(c.value), c.candidates) << c.value;
+
+    const PageProfile profile = PageProfile::fromBytes("[selectors]\r\nsubmit=.x || .submit-add\r\ntitle= || \r\n");
+    EXPECT_EQ(profile.candidates(role::kSubmit), (std::vector<std::string>{".x", ".submit-add"}));
+    EXPECT_EQ(profile.candidates(role::kTitle), (std::vector<std::string>{".input-box-v2-1-val"}));
+    ASSERT_EQ(profile.problems().size(), 1u);
+    EXPECT_NE(profile.problems()[0].find("[selectors] title=||："), std::string::npos) << profile.problems()[0];
+}
+
+// [page] layout chooses whose roles are in force; a role of the other layout only, or a
+// layout the program does not know, is ignored and named.
+TEST(PageProfileTest, PageIniChoosesTheLayoutWhoseRolesAreInForce) {
+    const struct {
+        const char* file;
+        SiteLayout layout;
+        const char* title;
+        const char* problem;  // "" : none
+    } cases[] = {
+        {"", SiteLayout::Classic, ".input-box-v2-1-val", ""},
+        {"[page]\r\nlayout=current\r\n", SiteLayout::Current, "input[placeholder=\"请输入稿件标题\"]", ""},
+        {"[Page]\r\nLayout = Classic\r\n", SiteLayout::Classic, ".input-box-v2-1-val", ""},
+        {"[page]\r\nlayout=current\r\n[selectors]\r\ntitle=.t\r\n", SiteLayout::Current, ".t", ""},
+        {"[page]\r\nlayout=modern\r\n", SiteLayout::Classic, ".input-box-v2-1-val", "[page] layout=modern：未知的布局"},
+        {"[page]\r\nlayout=\r\n", SiteLayout::Classic, ".input-box-v2-1-val", "[page] layout=：未知的布局"},
+        {"[page]\r\nlayout=current\r\n[selectors]\r\nsub_zone=.s\r\n", SiteLayout::Current,
+         "input[placeholder=\"请输入稿件标题\"]", "[selectors] sub_zone=.s：布局 current 没有此键"},
+        {"[selectors]\r\ncover_done=.ok\r\n", SiteLayout::Classic, ".input-box-v2-1-val",
+         "[selectors] cover_done=.ok：布局 classic 没有此键"},
+        {"[page]\r\nskin=dark\r\n", SiteLayout::Classic, ".input-box-v2-1-val", "[page] skin：未知的键"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PageProfile profile = PageProfile::fromBytes(c.file);
+        EXPECT_EQ(profile.layout(), c.layout);
+        EXPECT_EQ(profile.selector(role::kTitle), c.title);
+        if (*c.problem) {
+            ASSERT_EQ(profile.problems().size(), 1u);
+            EXPECT_NE(profile.problems()[0].find(c.problem), std::string::npos) << profile.problems()[0];
+        } else {
+            EXPECT_TRUE(profile.problems().empty()) << profile.problems()[0];
+        }
+    }
+    // A role of one layout only has no value in the other.
+    const PageProfile current(SiteLayout::Current);
+    EXPECT_EQ(current.candidates(role::kCoverOpener),
+              (std::vector<std::string>{".cover-module-main .cover-empty", ".cover-module-main .cover-img"}));
+    EXPECT_EQ(current.selector(role::kSubmit), ".submit-container span.submit-add");
+    EXPECT_EQ(current.text(role::kPageReady), "信息填完后，就可投稿");
+    EXPECT_TRUE(current.candidates(role::kSubZone).empty());
+    EXPECT_TRUE(PageProfile(SiteLayout::Classic).candidates(role::kCoverDone).empty());
 }
 
 TEST(PageProfileTest, AMissingFileGivesTheTableAndEachReloadReadsItAgain) {

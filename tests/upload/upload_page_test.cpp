@@ -250,6 +250,44 @@ TEST_F(UploadPageTest, AnElementThatMatchesNothingIsTheReasonAndLeavesARecord) {
     EXPECT_EQ(dir.read("records/" + folder.filename().string() + "/page.html"), "<html>上传页</html>");
 }
 
+// A role with several candidates: they are counted in order until one matches, that one
+// takes the operation at its position among its own matches, and its count is not asked
+// for again. A single candidate is used as it is, without a count.
+TEST_F(UploadPageTest, TheFirstCandidateThatMatchesTakesTheOperation) {
+    dir.write("page.ini", "[selectors]\r\nsubmit=.gone || .new-a || .new-b\r\nsystem_cover = .none || .frames\r\n"
+                          "[positions]\r\nsubmit=1\r\n");
+    browser.scriptCount(".new-a", 2);
+    browser.scriptCount(".new-b", 5);
+    browser.scriptCount(".frames", 3);
+    select("单选框_系统封面");
+    window.setText("编辑框_封面图序列", "9");
+    EXPECT_EQ(publish(), 1);
+    const std::vector<std::string> counted = browser.callsStartingWith("count? ");
+    EXPECT_EQ(counted, (std::vector<std::string>{"count? .none", "count? .frames", "count? .gone", "count? .new-a"}));
+    EXPECT_EQ(browser.callsStartingWith("click .frames"), std::vector<std::string>{"click .frames @3"});
+    EXPECT_EQ(browser.callsStartingWith("click .new-a"), std::vector<std::string>{"click .new-a @1"});
+    EXPECT_EQ(count("click .gone") + count("click .new-b") + count("click .none"), 0);
+    EXPECT_EQ(count("click .selector-item") + count("click .submit-btn-group-add"), 0);
+}
+
+// No candidate matched: nothing is clicked, and the reason and the record name every
+// candidate tried; the record also names the candidate that matched for the other roles.
+TEST_F(UploadPageTest, CandidatesThatAllMatchNothingAreNamedTogether) {
+    recordsRoot = dir.path() / "records";
+    dir.write("page.ini", "[selectors]\r\nsubmit=.gone||.also-gone\r\ndescription=.old-editor || div.ql-editor\r\n");
+    browser.scriptCount("div.ql-editor", 1);
+    browser.scriptPageUrl({kUploadUrl});
+    EXPECT_EQ(publish(), 0);
+    EXPECT_EQ(failure, "element_missing");
+    EXPECT_EQ(failureText, "找不到页面元素：submit（.gone || .also-gone）");
+    EXPECT_EQ(count("click .gone") + count("click .also-gone"), 0);
+    EXPECT_EQ(count("focus div.ql-editor @0"), 1);
+    ASSERT_FALSE(recordFolder.empty());
+    const std::string reason = dir.read("records/" + std::filesystem::path(recordFolder).filename().string() + "/reason.txt");
+    for (const char* part : {"submit  .gone || .also-gone  位置0  click  发布", "匹配的候选：description  div.ql-editor"})
+        EXPECT_NE(reason.find(part), std::string::npos) << part << "\n" << reason;
+}
+
 TEST_F(UploadPageTest, EachCauseHasItsReason) {
     struct Case {
         const char* name;
