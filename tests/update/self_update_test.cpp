@@ -229,7 +229,9 @@ TEST_F(SelfUpdateTest, ADownloadAddressThatAnswersAnErrorSaysSo) {
     for (const auto& address : addresses) {
         SCOPED_TRACE(address);
         publishIndex("8.9", net::sha256Hex(release), "clipmill-8.9", address);
-        makeUpdate({server.baseUrl()}).runUpdate();
+        // Alive until its download's last report: that report arrives on the downloader's thread.
+        SelfUpdate update = makeUpdate({server.baseUrl()});
+        update.runUpdate();
         ++expected;
         EXPECT_TRUE(testing::pollUntil([&] { return countOf(failed) == expected; }, std::chrono::seconds(10)))
             << "still on screen: " << view.events().back();
