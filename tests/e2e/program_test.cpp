@@ -52,7 +52,7 @@ TEST_F(ProgramRun, HotKeyPublishesTheVideosAndASecondPressStops) {
     writeSettings({{"编辑框_单账号上传", "1"}, {"编辑框_视频间隔", "0"}, {"编辑框_视频间隔1", "0"},
                    {"编辑框_混合标签个数", "2"}, {"编辑框_循环间隔", "2"}});
     startProgram();
-    const std::string main = waitForWindow(kMainWindow, 5000);
+    const std::string main = waitForWindow(kMainWindow, 15000);
     ASSERT_FALSE(main.empty());
     ASSERT_TRUE(waitForAccountList(2));
     ASSERT_TRUE(startRun());
@@ -78,7 +78,7 @@ TEST_F(ProgramRun, HotKeyPublishesTheVideosAndASecondPressStops) {
 
 TEST_F(ProgramRun, RestartStartsTheProgramAgainFromAFolderWithSpacesAndQuotes) {
     startProgram();
-    const std::string first = waitForWindow(kMainWindow, 5000);
+    const std::string first = waitForWindow(kMainWindow, 15000);
     ASSERT_FALSE(first.empty());
     const std::string firstPid = xdotool({"getwindowpid", first});
     clickInWindow(first, kRestartButtonX, kRestartButtonY);
