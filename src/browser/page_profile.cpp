@@ -57,6 +57,8 @@ const std::string& emptyText() {
 const std::vector<ProfileEntry>& pageProfileTable() {
     static const std::vector<ProfileEntry> table = {
         {K::Selector, role::kOriginality, ".check-radio-v2-name", "自制/转载 radio labels", kClassicLayout},
+        {K::Selector, role::kNoticeClose, ".notice-dialog .confirm || .bcc-dialog .bcc-dialog__close", "closes a notice over the form (知道了; assumed)", kCurrentLayout},
+        {K::Selector, role::kRestoreDiscard, ".restore-banner .restore-discard", "不用了 of the banner offering an unsent form (assumed)", kCurrentLayout},
         {K::Selector, role::kTitle, ".input-box-v2-1-val", "title input", kClassicLayout},
         {K::Selector, role::kTitle, "input[placeholder=\"请输入稿件标题\"]", "title input", kCurrentLayout},
         {K::Selector, role::kStatementOpener, ".statement-main input.bcc-select-input-inner", "creation statement drop-down opener", kCurrentLayout},
@@ -75,6 +77,7 @@ const std::vector<ProfileEntry>& pageProfileTable() {
         {K::Selector, role::kTagInput, "#tag-container input[placeholder=\"按回车键Enter创建标签\"]", "tag input", kCurrentLayout},
         {K::Selector, role::kTagChip, "#tag-container .tag-pre-wrp .label-item-v2-container", "tags set, the page's own among them", kCurrentLayout},
         {K::Selector, role::kTagChipRemove, "#tag-container .tag-pre-wrp .label-item-v2-container .close", "remove button of a tag set", kCurrentLayout},
+        {K::Selector, role::kTagChipText, "#tag-container .tag-pre-wrp .label-item-v2-content", "text of a tag set", kCurrentLayout},
         {K::Selector, role::kTagsLeft, ".tag-last-wrp", "how many tags may still be added", kCurrentLayout},
         {K::Selector, role::kRecommendedTag, ".label-item-v2-2-container", "tags the page recommends", kClassicLayout},
         {K::Selector, role::kRecommendedTag, ".hot-tag-container .hot-tag-item", "tags the page recommends", kCurrentLayout},
@@ -91,6 +94,7 @@ const std::vector<ProfileEntry>& pageProfileTable() {
         {K::Selector, role::kPercentage, ".item-status-percentage", "upload percentage", kClassicLayout},
         {K::Selector, role::kUploadState, ".upload-status-intro", "upload state text", kClassicLayout},
         {K::Selector, role::kUploadState, ".upload-queue .task .task-status .text", "upload task's state text", kCurrentLayout},
+        {K::Selector, role::kPercentage, ".upload-queue .task .task-status .task-percent", "upload task's percentage (assumed)", kCurrentLayout},
         {K::Selector, role::kUploadSuccess, ".upload-queue .task .task-status.task-status-success", "upload task's state once the file is up", kCurrentLayout},
         {K::Selector, role::kScheduleSwitch, ".time-container .switch-container", "scheduled publish switch", kCurrentLayout},
         {K::Selector, role::kCollection, "input[placeholder=\"请选择合集\"]", "collection drop-down", kCurrentLayout},
@@ -114,6 +118,8 @@ const std::vector<ProfileEntry>& pageProfileTable() {
         {K::Position, role::kSubmit, "0", "submit button"},
         {K::Position, role::kAnswerWait, "600", "seconds the site's answer to a sent submit is awaited"},
         {K::Text, role::kUploadDone, "上传完成", "upload state once the file is up"},
+        {K::Text, role::kUploadFailed, "上传失败|转码失败|格式不支持|网络错误", "upload task's state when the file will not go up, alternatives joined by |", kCurrentLayout},
+        {K::Text, role::kTagChecking, "标签正在请求校验中", "shown a moment after a tag is entered", kCurrentLayout},
         {K::Text, role::kPageReady, "拖拽视频", "text of the loaded upload page", kClassicLayout},
         {K::Text, role::kPageReady, "信息填完后，就可投稿", "text of the loaded upload page (its footer)", kCurrentLayout},
         {K::Text, role::kBanned, "账号已被禁用", "text of a banned account's page"},

@@ -94,6 +94,11 @@ inline constexpr const char* kCoverDone = "cover_done";
 inline constexpr const char* kUploadSuccess = "upload_success";
 inline constexpr const char* kScheduleSwitch = "schedule_switch";
 inline constexpr const char* kCollection = "collection";
+inline constexpr const char* kNoticeClose = "notice_close";
+inline constexpr const char* kRestoreDiscard = "restore_discard";
+inline constexpr const char* kTagChipText = "tag_chip_text";
+inline constexpr const char* kUploadFailed = "upload_failed";
+inline constexpr const char* kTagChecking = "tag_checking";
 // Not in the table: the file inputs are found by what they accept.
 inline constexpr const char* kVideo = "video";
 inline constexpr const char* kCoverFile = "cover_file";
