@@ -23,7 +23,6 @@
 #include "../tests/fixtures/scaled_clock.h"
 #include "browser/browser_session.h"
 #include "browser/cdp/cdp_automation.h"
-#include "browser/classic_layout.h"
 #include "browser/upload_page.h"
 #include "catalogue/category_lists.h"
 #include "settings/control_table.h"
@@ -155,13 +154,15 @@ int main(int argc, char** argv) {
     configure(window);
     NoDialogs dialogs;
     cdp::CdpAutomation automation({(work / "huancun").string(), cdp::BrowserMode::Headless});
+    PageProfileSource classic({}, SiteLayout::Classic);
     BrowserSession session({automation, window, dialogs, clock, work.string(),
-                            {base + "/video/upload.html", base + "/login"}, [] { return ScreenSize{1366, 768}; }});
+                            {base + "/video/upload.html", base + "/login"}, [] { return ScreenSize{1366, 768}; },
+                            &classic});
     session.initBrowserEnvironment(InitOrder::StartUp);
     testing::ChromiumClipboard clipboard(automation, [&] { return session.handle(); });
     TitlePool titles;
     JobComposerImpl composer(window, titles, [](int low, int) { return low; });
-    UploadPage page(PageTools{automation, session, clipboard, [](int low, int) { return low; }}, classicLayout());
+    UploadPage page(PageTools{automation, session, clipboard, [](int low, int) { return low; }}, &classic);
 
     StopSignal stop;
     Waiter waiter(clock, stop);

@@ -7,7 +7,6 @@
 #include "app/broadband_redialer.h"
 #include "app/endpoints.h"
 #include "browser/cdp/cdp_automation.h"
-#include "browser/classic_layout.h"
 #include "browser/failure_record.h"
 #include "browser/page_profile.h"
 #include "browser/upload_page.h"
@@ -61,7 +60,7 @@ struct Program::Services {
           browser(BrowserSession::Services{automation, program.window_, program.desktop_.dialogs, program.clock_,
                                            program.programDir().string(), loadSiteAddresses(program.programDir()),
                                            program.desktop_.screenSize, &profiles}),
-          publisher(PageTools{automation, browser, program.desktop_.clipboard, {}}, classicLayout(), &profiles,
+          publisher(PageTools{automation, browser, program.desktop_.clipboard, {}}, &profiles,
                     failureRecordsRoot(program.programDir())),
           redialer(program.window_, loadOutsideAddresses(program.programDir()).ipEcho) {}
 

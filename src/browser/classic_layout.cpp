@@ -1,10 +1,10 @@
 #include "browser/classic_layout.h"
 
 #include <algorithm>
-#include <filesystem>
 
-#include "browser/interrupt.h"
 #include "browser/confirmed_submit.h"
+#include "browser/form_steps.h"
+#include "browser/interrupt.h"
 #include "support/web_address.h"
 
 namespace clipmill {
@@ -12,14 +12,8 @@ namespace clipmill {
 namespace {
 
 constexpr int kEnterKey = 13;
-constexpr int kCtrl = 2;
 constexpr int kMostCoverRetries = 10;
 constexpr int kMostCoverLoadingSeconds = 16;
-
-bool fileExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
-}
 
 // Roles: video (the page's file inputs).
 bool uploadVideoFile(PageWork& work) {
@@ -112,7 +106,7 @@ bool handOverCover(PageWork& work, const std::string& cover) {
 // Roles: cover_hint; falls back to the system cover when the image cannot be used.
 bool setLocalCover(PageWork& work) {
     const std::string& cover = work.job().cover.file;
-    if (!fileExists(cover)) return chooseSystemCover(work);
+    if (!isUsableFile(cover)) return chooseSystemCover(work);
     if (!handOverCover(work, cover)) return false;
     for (int retries = 0; work.present(role::kCoverHint);) {
         if (!handOverCover(work, cover)) return false;
@@ -134,24 +128,10 @@ bool setCover(PageWork& work) {
     return true;
 }
 
-// Roles: description. The text goes in through the clipboard, as a person pastes it. A
-// clipboard that could not be set may still hold what the user copied, which must never
-// become a public description: the text is typed then.
+// Roles: description, pasted as a person pastes it.
 bool writeDescription(PageWork& work) {
     work.title("写简介");
-    const std::string& text = *work.job().description;
-    const bool onClipboard = work.clipboard().setText(text);
-    const SelectorMatch editor = work.resolve(role::kDescription);
-    const int pos = work.position(role::kDescription);
-    work.check(work.automation().form_dom_focus(work.handle(), editor.selector, pos), role::kDescription, editor, pos,
-               "input");
-    if (!work.wait(200)) return false;
-    if (onClipboard) {
-        work.automation().form_analog_keyboard_ex(work.handle(), "86", kCtrl);
-    } else if (!text.empty()) {
-        work.automation().form_insert_text(work.handle(), text);
-    }
-    return work.wait(2000);
+    return pasteIntoEditor(work, role::kDescription, *work.job().description);
 }
 
 FailureReason stalledReason(const PageWork& work) {
@@ -183,16 +163,7 @@ bool waitUploadDone(PageWork& work) {
 // Roles: title.
 bool writeTitle(PageWork& work) {
     if (work.job().titleSource == TitleSource::PageOwn) return true;
-    auto& browser = work.automation();
-    const SelectorMatch field = work.resolve(role::kTitle);
-    const int pos = work.position(role::kTitle);
-    work.check(browser.form_dom_setvalue(work.handle(), field.selector, "", pos), role::kTitle, field, pos, "input");
-    if (!work.wait(1000)) return false;
-    work.check(browser.form_dom_settext(work.handle(), field.selector, "", pos), role::kTitle, field, pos, "input");
-    if (!work.wait(1000)) return false;
-    work.check(browser.form_dom_input(work.handle(), field.selector, work.job().title, pos), role::kTitle, field, pos,
-               "input");
-    return work.wait(1000);
+    return retypeField(work, role::kTitle, work.job().title);
 }
 
 }  // namespace

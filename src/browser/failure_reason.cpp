@@ -51,6 +51,16 @@ FailureReason identityUnknownFailure() { return {kFailIdentityUnknown, "无法�
 
 FailureReason journalFailure() { return {kFailJournal, "发布记录无法写入，未提交"}; }
 
+FailureReason uploadFailedFailure(const std::string& shown) { return {kFailUploadFailed, "上传失败：" + shown}; }
+
+FailureReason optionMissingFailure(const std::string& what, const std::string& name) {
+    return {kFailOptionMissing, "页面没有此" + what + "：" + name};
+}
+
+FailureReason formMismatchFailure(const std::string& field, const std::string& shown, const std::string& meant) {
+    return {kFailFormMismatch, field + "与要求不符：页面为「" + shown + "」，应为「" + meant + "」"};
+}
+
 std::string failureText(const std::string& word) {
     for (const FailureReason& reason :
          {stoppedFailure(), givenUpFailure(0), bannedFailure(), browserGoneFailure(), uploadStalledFailure(""),
@@ -62,6 +72,9 @@ std::string failureText(const std::string& word) {
     if (word == kFailSiteRefused) return "网站拒绝了投稿";
     if (word == kFailWrongAccount) return "浏览器登录的不是本账号";
     if (word == kFailUserNotPublished) return "手动确认：未发布";
+    if (word == kFailUploadFailed) return "上传失败";
+    if (word == kFailOptionMissing) return "页面没有此选项";
+    if (word == kFailFormMismatch) return "表单与要求不符";
     return word;
 }
 

@@ -22,6 +22,9 @@ inline constexpr const char* kFailWrongAccount = "wrong_account";        // the 
 inline constexpr const char* kFailIdentityUnknown = "identity_unknown";  // who is logged in could not be read
 inline constexpr const char* kFailJournal = "journal_failed";            // the journal could not be written
 inline constexpr const char* kFailUserNotPublished = "user_not_published";  // the user said the site lacks it
+inline constexpr const char* kFailUploadFailed = "upload_failed";        // the upload task says the file will not go up
+inline constexpr const char* kFailOptionMissing = "option_missing";      // the page offers no such choice
+inline constexpr const char* kFailFormMismatch = "form_mismatch";        // the form shows other than was meant
 
 // Why a publication failed: the journal's reason word and the short text the user sees.
 struct FailureReason {
@@ -47,6 +50,12 @@ FailureReason notFoundFailure();
 FailureReason wrongAccountFailure(const std::string& expected, const std::string& found);
 FailureReason identityUnknownFailure();
 FailureReason journalFailure();
+// The upload task's own words, as the page shows them ("转码失败").
+FailureReason uploadFailedFailure(const std::string& shown);
+// A choice of a list (`what`: "创作声明", "分区") the page does not offer.
+FailureReason optionMissingFailure(const std::string& what, const std::string& name);
+// A field of the form that still shows other than was meant after it was set again.
+FailureReason formMismatchFailure(const std::string& field, const std::string& shown, const std::string& meant);
 
 // The site's codes for an account that posts too often: its turn ends.
 bool tooFrequentCode(int code);

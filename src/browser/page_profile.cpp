@@ -165,14 +165,14 @@ PageProfile::PageProfile(SiteLayout layout) : layout_(layout) {
         if (inLayout(entry, layout)) values_[kindIndex(entry.kind)][entry.role] = entry.fallback;
 }
 
-PageProfile PageProfile::load(const std::filesystem::path& file) {
+PageProfile PageProfile::load(const std::filesystem::path& file, SiteLayout unnamed) {
     std::optional<std::string> bytes = file.empty() ? std::nullopt : readWholeFile(file);
-    return bytes ? fromBytes(*bytes) : PageProfile();
+    return bytes ? fromBytes(*bytes, unnamed) : PageProfile(unnamed);
 }
 
-PageProfile PageProfile::fromBytes(std::string_view gbkBytes) {
+PageProfile PageProfile::fromBytes(std::string_view gbkBytes, SiteLayout unnamed) {
     IniFile ini = IniFile::fromBytes(gbkBytes);
-    PageProfile profile;
+    PageProfile profile(unnamed);
     profile.chooseLayout(ini.value("page", "layout"));
     for (const std::string& key : ini.keys("page"))
         if (!sameKey(key, "layout")) profile.problems_.push_back("page.ini [page] " + key + "：未知的键，已忽略");
@@ -258,7 +258,7 @@ std::filesystem::path pageProfilePath(const std::filesystem::path& programDir) {
 }
 
 std::shared_ptr<const PageProfile> PageProfileSource::reload() {
-    auto loaded = std::make_shared<const PageProfile>(PageProfile::load(file_));
+    auto loaded = std::make_shared<const PageProfile>(PageProfile::load(file_, unnamed_));
     std::lock_guard lock(mutex_);
     current_ = loaded;
     return loaded;

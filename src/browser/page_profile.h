@@ -109,12 +109,12 @@ class PageProfile {
 public:
     // The table's values of a layout.
     explicit PageProfile(SiteLayout layout = builtInLayout());
-    // The table's values of the layout [page] layout names (the built-in one when it names
-    // none it knows) with the file's over them. A missing file or key keeps the table's
-    // value; a value that cannot be used, or a key the layout does not have, is left out and
-    // named in problems().
-    static PageProfile load(const std::filesystem::path& file);
-    static PageProfile fromBytes(std::string_view gbkBytes);
+    // The table's values of the layout [page] layout names (`unnamed` when it names none it
+    // knows) with the file's over them. A missing file or key keeps the table's value; a
+    // value that cannot be used, or a key the layout does not have, is left out and named in
+    // problems().
+    static PageProfile load(const std::filesystem::path& file, SiteLayout unnamed = builtInLayout());
+    static PageProfile fromBytes(std::string_view gbkBytes, SiteLayout unnamed = builtInLayout());
 
     SiteLayout layout() const { return layout_; }
     // A selector role's value as written, candidates and all.
@@ -150,7 +150,9 @@ std::filesystem::path pageProfilePath(const std::filesystem::path& programDir);
 // reloads from the file before its first step.
 class PageProfileSource {
 public:
-    explicit PageProfileSource(std::filesystem::path file = {}) : file_(std::move(file)) {}
+    // `unnamed`: the layout in force while the file names none.
+    explicit PageProfileSource(std::filesystem::path file = {}, SiteLayout unnamed = builtInLayout())
+        : file_(std::move(file)), unnamed_(unnamed), current_(std::make_shared<const PageProfile>(unnamed)) {}
 
     // Reads the file again (a missing one gives the table's values) and makes it current.
     std::shared_ptr<const PageProfile> reload();
@@ -158,8 +160,9 @@ public:
 
 private:
     std::filesystem::path file_;
+    SiteLayout unnamed_;
     mutable std::mutex mutex_;
-    std::shared_ptr<const PageProfile> current_ = std::make_shared<const PageProfile>();
+    std::shared_ptr<const PageProfile> current_;
 };
 
 }  // namespace clipmill

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "browser/classic_layout.h"
+#include "browser/current_layout.h"
 #include "browser/interrupt.h"
 #include "browser/site_answers.h"
 #include "support/web_address.h"
@@ -10,24 +12,28 @@ namespace clipmill {
 
 namespace {
 constexpr int kIdentityTimeoutMs = 15000;
+
+const PageLayout& stepsOf(const PageProfile& profile) {
+    return profile.layout() == SiteLayout::Current ? currentLayout() : classicLayout();
+}
 }  // namespace
 
-UploadPage::UploadPage(PageTools tools, const PageLayout& layout, PageProfileSource* profiles,
-                       std::filesystem::path recordsRoot)
-    : tools_(std::move(tools)), layout_(layout), profiles_(profiles), recordsRoot_(std::move(recordsRoot)) {}
+UploadPage::UploadPage(PageTools tools, PageProfileSource* profiles, std::filesystem::path recordsRoot)
+    : tools_(std::move(tools)), profiles_(profiles), recordsRoot_(std::move(recordsRoot)) {}
 
 PublishOutcome UploadPage::publish(const UploadJob& job, PublishContext& context) {
     InterruptScope interrupt(context.waiter.stopSignal());
     auto profile = profiles_ ? profiles_->reload() : std::make_shared<const PageProfile>();
+    const PageLayout& layout = stepsOf(*profile);
     PageWork work(tools_, job, context, std::move(profile));
-    PublishOutcome outcome = carryOut(work);
+    PublishOutcome outcome = carryOut(work, layout);
     outcome.gaveUp = outcome.gaveUp || work.gaveUp();
     outcome.siteId = work.siteId();
     writeRecord(work, outcome);
     return outcome;
 }
 
-PublishOutcome UploadPage::carryOut(PageWork& work) {
+PublishOutcome UploadPage::carryOut(PageWork& work, const PageLayout& layout) {
     work.enterStep("打开上传页");
     const PageOpening opening = work.browser().openUploadPage(work.job().accountId, work.context());
     work.setHandle(work.browser().handle());
@@ -40,13 +46,13 @@ PublishOutcome UploadPage::carryOut(PageWork& work) {
     work.setLandedAddress(opening.landedAddress.empty() ? addressWithoutQuery(work.browser().addresses().uploadPage)
                                                          : opening.landedAddress);
     if (std::optional<PublishOutcome> refused = confirmIdentity(work)) return *refused;
-    for (const PageStep& step : layout_.steps) {
+    for (const PageStep& step : layout.steps) {
         if (step.applies && !step.applies(work.job())) continue;
         if (step.pauseBeforeMs > 0 && !work.wait(step.pauseBeforeMs)) return notPublished(work);
         work.enterStep(step.name);
         if (!step.run(work) || (step.checkAfter && !work.goOn())) return notPublished(work);
     }
-    return layout_.submit(work);
+    return layout.submit(work);
 }
 
 // Nothing is done in a browser before the site says it is logged in as the job's account.

@@ -13,20 +13,19 @@ namespace clipmill {
 class UploadPage final : public Publisher {
 public:
     // `profiles` gives the page facts, read again before each publication (the built-in ones
-    // when null); failure records go under `recordsRoot` (none when it is empty).
-    UploadPage(PageTools tools, const PageLayout& layout, PageProfileSource* profiles = nullptr,
-               std::filesystem::path recordsRoot = {});
+    // when null); their layout chooses the steps. Failure records go under `recordsRoot`
+    // (none when it is empty).
+    UploadPage(PageTools tools, PageProfileSource* profiles = nullptr, std::filesystem::path recordsRoot = {});
 
     PublishOutcome publish(const UploadJob& job, PublishContext& context) override;
 
 private:
-    PublishOutcome carryOut(PageWork& work);
+    PublishOutcome carryOut(PageWork& work, const PageLayout& layout);
     std::optional<PublishOutcome> confirmIdentity(PageWork& work);
     PublishOutcome notPublished(PageWork& work, bool gaveUp = false);
     void writeRecord(PageWork& work, PublishOutcome& outcome);
 
     PageTools tools_;
-    const PageLayout& layout_;
     PageProfileSource* profiles_;
     std::filesystem::path recordsRoot_;
 };

@@ -342,11 +342,11 @@ function openCoverEditor() {
   });
 }
 function buildCover() { on($('.cover-module-main .cover-empty'), openCoverEditor); }
-// The page picks another zone by itself, once, a moment after the cover is set.
+// The page picks another zone by itself, once, as the cover is set.
 function driftZone() {
   if (!knobs.zoneDrift || state.drifted) return;
   state.drifted = true;
-  setTimeout(() => chooseZone(knobs.zoneDrift), 300);
+  chooseZone(knobs.zoneDrift);
 }
 
 // Scheduled publishing: at least 2 hours and at most 15 days ahead, on a 5-minute grid.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "browser/classic_layout.h"
 #include "engine/job_composer.h"
 #include "fixtures/held_clipboard.h"
 #include "fixtures/recording_automation.h"
@@ -100,7 +99,7 @@ protected:
     int publish() {
         account.landedAddress = landedAddress;
         UploadPage page(PageTools{browser, account, clipboard, [this](int low, int high) { return drawRecorded(low, high); }},
-                        classicLayout(), &profiles, recordsRoot);
+                        &profiles, recordsRoot);
         const UploadJob job = composedJob();
         clock.enterThread();
         PublishContext context{waiter,
@@ -140,7 +139,7 @@ protected:
     std::vector<std::pair<int, int>> draws;
     std::function<bool(const SubmittingFacts&)> onSubmitting;
     std::string landedAddress;  // "" : the configured address
-    PageProfileSource profiles{dir.path() / "page.ini"};
+    PageProfileSource profiles{dir.path() / "page.ini", SiteLayout::Classic};
     std::filesystem::path recordsRoot;  // none written unless a test sets it
     PublishOutcome outcome;
     std::string failure;

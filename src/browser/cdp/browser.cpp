@@ -122,11 +122,17 @@ bool ChromiumBrowser::closeOtherPages() {
     return ok;
 }
 
+// A tab in the background takes a file but may never start sending it: the tab is brought
+// to the front, and told it is active and focused even while the window itself is not.
 bool ChromiumBrowser::activatePage() {
     auto current = page();
     if (!current) return false;
+    const std::string& session = current->sessionId();
     bool activated = connection_->call("Target.activateTarget", jsonObject({{"targetId", current->targetId()}})).ok;
-    return connection_->call("Page.bringToFront", "{}", current->sessionId()).ok && activated;
+    activated = connection_->call("Page.bringToFront", "{}", session).ok && activated;
+    activated = connection_->call("Page.setWebLifecycleState", jsonObject({{"state", "active"}}), session).ok && activated;
+    return connection_->call("Emulation.setFocusEmulationEnabled", jsonObject({{"enabled", true}}), session).ok &&
+           activated;
 }
 
 std::optional<int> ChromiumBrowser::windowId() {

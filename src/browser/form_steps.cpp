@@ -1,0 +1,51 @@
+#include "browser/form_steps.h"
+
+#include <filesystem>
+
+namespace clipmill {
+
+namespace {
+constexpr int kCtrl = 2;
+constexpr int kLookMs = 250;
+}  // namespace
+
+bool isUsableFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+bool retypeField(PageWork& work, const char* role, const std::string& text) {
+    auto& browser = work.automation();
+    const SelectorMatch field = work.resolve(role);
+    const int pos = work.position(role);
+    work.check(browser.form_dom_setvalue(work.handle(), field.selector, "", pos), role, field, pos, "input");
+    if (!work.wait(1000)) return false;
+    work.check(browser.form_dom_settext(work.handle(), field.selector, "", pos), role, field, pos, "input");
+    if (!work.wait(1000)) return false;
+    work.check(browser.form_dom_input(work.handle(), field.selector, text, pos), role, field, pos, "input");
+    return work.wait(1000);
+}
+
+bool pasteIntoEditor(PageWork& work, const char* role, const std::string& text) {
+    const bool onClipboard = work.clipboard().setText(text);
+    const SelectorMatch editor = work.resolve(role);
+    const int pos = work.position(role);
+    work.check(work.automation().form_dom_focus(work.handle(), editor.selector, pos), role, editor, pos, "input");
+    if (!work.wait(200)) return false;
+    if (onClipboard) {
+        work.automation().form_analog_keyboard_ex(work.handle(), "86", kCtrl);
+    } else if (!text.empty()) {
+        work.automation().form_insert_text(work.handle(), text);
+    }
+    return work.wait(2000);
+}
+
+Waited waitUntil(PageWork& work, int mostMs, const std::function<bool()>& done) {
+    for (int waited = 0;; waited += kLookMs) {
+        if (done()) return Waited::Done;
+        if (waited >= mostMs) return Waited::TimedOut;
+        if (!work.wait(kLookMs)) return Waited::Stopped;
+    }
+}
+
+}  // namespace clipmill

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "browser/page_work.h"
+
+namespace clipmill {
+
+// What the steps of both page layouts do alike.
+
+// A file the page can be handed.
+bool isUsableFile(const std::string& path);
+
+// Clears the text field of `role` at its position and types `text` key by key. False on Stop.
+bool retypeField(PageWork& work, const char* role, const std::string& text);
+
+// Puts `text` into the editor of `role` as a person pastes it. A clipboard that could not be
+// set may still hold what the user copied, which must never become public: the text is
+// typed then. False on Stop.
+bool pasteIntoEditor(PageWork& work, const char* role, const std::string& text);
+
+enum class Waited { Done, TimedOut, Stopped };
+// Looks every quarter second until `done` says so, for at most `mostMs`.
+Waited waitUntil(PageWork& work, int mostMs, const std::function<bool()>& done);
+
+}  // namespace clipmill
