@@ -54,7 +54,7 @@ port=$(awk '/listening on/ {print $3}' "$work/site.out")
 mkdir -p "$program_dir/data/list"
 cp "$root/$build_dir/clipmill" "$program_dir/"
 site="http://127.0.0.1:$port"
-printf '[site]\r\nupload=%s/video/upload.html\r\nlogin=%s/login\r\nidentity=%s/x/web-interface/nav\r\narchives=%s/x/web/archives?pn=1&ps=50\r\n' \
+printf '[site]\r\nupload=%s/platform/upload/video/frame\r\nlogin=%s/login\r\nidentity=%s/x/web-interface/nav\r\narchives=%s/x/web/archives?pn=1&ps=50\r\n' \
   "$site" "$site" "$site" "$site" >"$program_dir/data/endpoints.ini"
 names=()
 for id in 100 101 102 103; do

@@ -19,12 +19,18 @@ start_practice_site() {
 # prepare_data_folder FOLDER SITE VIDEOS_PER_ACCOUNT ACCOUNT_ID...: what the program keeps in
 # FOLDER for a run on SITE: the site's addresses, one account per id with a material folder
 # FOLDER/素材<id> of sample videos, and settings that keep the pauses short. Sets videos_total.
+# The upload page is the practice site's copy of today's page; with PRACTICE_LAYOUT=classic,
+# the classic one, named in data/page.ini as a user of that page names it.
 prepare_data_folder() {
-  local folder=$1 site=$2 per_account=$3 id n material video
+  local folder=$1 site=$2 per_account=$3 id n material video upload=/platform/upload/video/frame
   shift 3
   mkdir -p "$folder/data/list"
-  printf '[site]\r\nupload=%s/video/upload.html\r\nlogin=%s/login\r\nidentity=%s/x/web-interface/nav\r\narchives=%s/x/web/archives?pn=1&ps=20\r\n' \
-    "$site" "$site" "$site" "$site" >"$folder/data/endpoints.ini"
+  if [ "${PRACTICE_LAYOUT:-current}" = classic ]; then
+    upload=/video/upload.html
+    printf '[page]\r\nlayout=classic\r\n' >"$folder/data/page.ini"
+  fi
+  printf '[site]\r\nupload=%s%s\r\nlogin=%s/login\r\nidentity=%s/x/web-interface/nav\r\narchives=%s/x/web/archives?pn=1&ps=20\r\n' \
+    "$site" "$upload" "$site" "$site" "$site" >"$folder/data/endpoints.ini"
   videos_total=0
   for id in "$@"; do
     material="$folder/素材$id"

@@ -134,9 +134,9 @@ const std::vector<ProfileEntry>& pageProfileTable() {
     return table;
 }
 
-// The built-in layout follows the layout whose page steps exist: today's page gets its
-// steps later, and this line then becomes SiteLayout::Current.
-SiteLayout builtInLayout() { return SiteLayout::Classic; }
+// The page the site serves now; data/page.ini names the classic one for a site that still
+// serves it.
+SiteLayout builtInLayout() { return SiteLayout::Current; }
 
 const char* layoutName(SiteLayout layout) { return layout == SiteLayout::Current ? "current" : "classic"; }
 

@@ -17,7 +17,7 @@ struct SiteAddresses {
 // The real site's creator upload page, sign-in page and the two answers read with the
 // profile's cookies.
 inline SiteAddresses defaultSiteAddresses() {
-    return {"https://member.bilibili.com/video/upload.html", "https://passport.bilibili.com/login",
+    return {"https://member.bilibili.com/platform/upload/video/frame", "https://passport.bilibili.com/login",
             "https://api.bilibili.com/x/web-interface/nav", "https://member.bilibili.com/x/web/archives?pn=1&ps=20"};
 }
 

@@ -33,7 +33,8 @@ protected:
           window_(controlTable()),
           automation_({programDir_.str() + "/huancun", cdp::BrowserMode::Headless}),
           session_({automation_, window_, dialogs_, clock_, programDir_.str(),
-                    {site_.url("/video/upload.html"), site_.url("/login")}, [] { return ScreenSize{1366, 768}; }}),
+                    {site_.url("/video/upload.html"), site_.url("/login")}, [] { return ScreenSize{1366, 768}; },
+                    classicPageProfiles()}),
           waiter_(clock_, stop_),
           context_{waiter_, [] { return false; }} {
         session_.initBrowserEnvironment(InitOrder::StartUp);
@@ -238,7 +239,7 @@ TEST_F(BrowserSessionTest, GivingUpEndsTheWaitForABrowserThatDoesNotStart) {
     cdp::CdpAutomation broken({programDir_.str() + "/huancun", cdp::BrowserMode::Headless});
     RecordingDialogs dialogs;
     BrowserSession session({broken, window_, dialogs, clock_, programDir_.str(),
-                            {site_.url("/video/upload.html"), site_.url("/login")}, nullptr});
+                            {site_.url("/video/upload.html"), site_.url("/login")}, nullptr, classicPageProfiles()});
     // No executable: nothing can start.
     int gaveUp = 0;
     PublishContext context{waiter_, [&] { return ++gaveUp >= 2; }};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/automation_fixture.h"
+#include "fixtures/browser_test_support.h"
 #include "catalogue/category_lists.h"
 #include "catalogue/category_refresh.h"
 #include "fixtures/held_clipboard.h"
@@ -64,7 +65,7 @@ protected:
 
     RefreshOutcome refreshOn(const std::string& page) {
         EXPECT_EQ(automation().form_forward_url(handle(), url(page)), 1);
-        CategoryRefreshServices services{automation(), window, clipboard, dir.path()};
+        CategoryRefreshServices services{automation(), window, clipboard, dir.path(), {}, classicPageProfiles()};
         return refreshCategories(services, handle(), waiter);
     }
     std::string categoryFile() { return dir.read("data/fenlei.txt"); }

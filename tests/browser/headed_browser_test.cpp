@@ -58,7 +58,8 @@ protected:
           window_(controlTable()),
           automation_({programDir_.str() + "/huancun", cdp::BrowserMode::Headed}),
           session_({automation_, window_, dialogs_, clock_, programDir_.str(),
-                    {site_.url("/video/upload.html"), site_.url("/login")}, [] { return ScreenSize{1281, 1024}; }}) {
+                    {site_.url("/video/upload.html"), site_.url("/login")}, [] { return ScreenSize{1281, 1024}; },
+                    classicPageProfiles()}) {
         session_.initBrowserEnvironment(InitOrder::StartUp);
     }
     ~HeadedBrowser() override { automation_.form_close_browsers(); }

@@ -102,9 +102,9 @@ TEST(BrowserStartRecord, StartLoadsTheUploadPageAndTitlesTheWindow) {
     rig.session.startBrowser("");
     EXPECT_EQ(rig.automation.callsWithArguments(),
               (std::vector<std::string>{
-                  "form_browser_start(https://member.bilibili.com/video/upload.html,/opt/clipmill/huancun/Norvane100,"
+                  "form_browser_start(https://member.bilibili.com/platform/upload/video/frame,/opt/clipmill/huancun/Norvane100,"
                   "682.5,626,1,1)",
-                  "form_set_window_title(9,等待载入)", "form_page_wait_loaded(9,拖拽视频,15000)",
+                  "form_set_window_title(9,等待载入)", "form_page_wait_loaded(9,信息填完后，就可投稿,15000)",
                   "form_set_window_title(9,载入成功)"}));
 }
 

@@ -112,8 +112,9 @@ TEST(RefreshCategories, AwayFromTheUploadPageReturnsTheListsToTheSavedSelection)
         std::string held = "untouched";
     } clipboard;
     int backgroundRuns = 0;
+    PageProfileSource classic({}, SiteLayout::Classic);
     CategoryRefreshServices services{browser, window, clipboard, dir.path(),
-                                     [&](std::function<void()> work) { ++backgroundRuns, work(); }};
+                                     [&](std::function<void()> work) { ++backgroundRuns, work(); }, &classic};
     StopSignal stop;
     SystemClock clock;
     Waiter waiter(clock, stop);
@@ -148,7 +149,8 @@ TEST(RefreshCategories, AReadingCutShortWritesNeitherTheFileNorTheClipboard) {
             if (cut == Cut::Stopped) stop.request();
             if (cut == Cut::BrowserGone) browser.scriptConnected(0);
         };
-        CategoryRefreshServices services{browser, window, clipboard, dir.path()};
+        PageProfileSource classic({}, SiteLayout::Classic);
+        CategoryRefreshServices services{browser, window, clipboard, dir.path(), {}, &classic};
         EXPECT_EQ(refreshCategories(services, 7, waiter), RefreshOutcome::Interrupted);
         EXPECT_EQ(dir.read("data/fenlei.txt"), "old");
         EXPECT_EQ(clipboard.text(), "untouched");
@@ -169,7 +171,7 @@ TEST(RefreshCategories, ReadsThroughTheFirstCandidateThatMatches) {
     browser.scriptCount(".panel", 1);
     browser.scriptText(".pre-item-content", {"生活", "游戏"});
     testing::HeldClipboard clipboard;
-    PageProfileSource profiles(dir.path() / "data/page.ini");
+    PageProfileSource profiles(dir.path() / "data/page.ini", SiteLayout::Classic);
     CategoryRefreshServices services{browser, window, clipboard, dir.path(), {}, &profiles};
     StopSignal stop;
     FakeClock clock;

@@ -83,11 +83,21 @@ void ProgramTest::SetUp() {
         fs::copy_file(fs::path(CLIPMILL_PROGRAM).parent_path() / icon, programDir / icon);
     recordFile = dir.path() / "received.jsonl";
     site = std::make_unique<PracticeSite>(recordFile.string());
+    pointAtUploadPage("/video/upload.html");
+    std::ofstream(programDir / "data" / "page.ini", std::ios::binary) << "[page]\r\nlayout=classic\r\n";
+    display = std::make_unique<VirtualDisplay>(1600, 1000);
+}
+
+void ProgramTest::pointAtUploadPage(const std::string& path) {
     std::ofstream(programDir / "data" / "endpoints.ini", std::ios::binary)
-        << "[site]\r\nupload=" << site->url("/video/upload.html") << "\r\nlogin=" << site->url("/login")
+        << "[site]\r\nupload=" << site->url(path) << "\r\nlogin=" << site->url("/login")
         << "\r\nidentity=" << site->url("/x/web-interface/nav") << "\r\narchives=" << site->url("/x/web/archives?pn=1&ps=20")
         << "\r\n";
-    display = std::make_unique<VirtualDisplay>(1600, 1000);
+}
+
+void ProgramTest::useTodaysPage() {
+    pointAtUploadPage("/platform/upload/video/frame");
+    fs::remove(programDir / "data" / "page.ini");
 }
 
 void ProgramTest::TearDown() {
@@ -111,9 +121,12 @@ void ProgramTest::addAccount(const std::string& id, int videos) {
         << R"(","分类1":0,"分类2":0,"标签":"","简介":""})";
 }
 
-void ProgramTest::writeSettings(const std::vector<std::pair<std::string, std::string>>& textFields) {
+void ProgramTest::writeSettings(const std::vector<std::pair<std::string, std::string>>& textFields,
+                                const std::vector<std::string>& chosenRadios) {
     std::string text = "[编辑框]\r\n";
     for (const auto& [field, value] : textFields) text += field + "=" + value + "\r\n";
+    if (!chosenRadios.empty()) text += "[单选框]\r\n";
+    for (const std::string& radio : chosenRadios) text += radio + "=真\r\n";
     std::ofstream(programDir / "data" / "setsoft.ini", std::ios::binary) << utf8ToGbk(text);
 }
 

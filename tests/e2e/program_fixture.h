@@ -50,11 +50,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The program works the practice site's copy of today's upload page, with the built-in
+    // layout, instead of the classic page every test starts with.
+    void useTodaysPage();
     // An account file and a material folder with `videos` sample videos.
     void addAccount(const std::string& id, int videos);
     std::filesystem::path materialFolder(const std::string& id) const;
     // Text fields of the settings file, written as the program writes it (GBK, CR LF).
-    void writeSettings(const std::vector<std::pair<std::string, std::string>>& textFields);
+    // `chosenRadios`: radio buttons stored as chosen.
+    void writeSettings(const std::vector<std::pair<std::string, std::string>>& textFields,
+                       const std::vector<std::string>& chosenRadios = {});
 
     // Starts the program with a home folder of its own; its documents hold the disclaimer's
     // agreement unless `disclaimerAccepted` was set false first.
@@ -105,6 +110,7 @@ protected:
 
 private:
     std::map<std::string, std::string> programEnvironment();
+    void pointAtUploadPage(const std::string& path);
 };
 
 }  // namespace clipmill::testing

@@ -12,7 +12,7 @@
 namespace clipmill::testing {
 namespace {
 
-TEST(PageProfileTest, EveryRoleHasOneEntryPerLayoutAndTheBuiltInLayoutIsClassic) {
+TEST(PageProfileTest, EveryRoleHasOneEntryPerLayoutAndTheBuiltInLayoutIsTodays) {
     std::set<std::tuple<int, std::string, unsigned>> seen;
     for (const ProfileEntry& entry : pageProfileTable()) {
         EXPECT_NE(entry.layouts & kBothLayouts, 0u) << entry.role;
@@ -20,8 +20,8 @@ TEST(PageProfileTest, EveryRoleHasOneEntryPerLayoutAndTheBuiltInLayoutIsClassic)
             if (entry.layouts & layout)
                 EXPECT_TRUE(seen.insert({static_cast<int>(entry.kind), entry.role, layout}).second) << entry.role;
     }
-    const PageProfile profile;
-    EXPECT_EQ(profile.layout(), SiteLayout::Classic);
+    EXPECT_EQ(PageProfile().layout(), SiteLayout::Current);
+    const PageProfile profile(SiteLayout::Classic);
     EXPECT_EQ(profile.selector(role::kSubmit), ".submit-btn-group-add");
     EXPECT_EQ(profile.position(role::kZoneOffset), 2);
     EXPECT_EQ(profile.text(role::kPageReady), "拖拽视频");
@@ -34,7 +34,7 @@ TEST(PageProfileTest, TheFileOverridesAndWhatCannotBeUsedIsNamed) {
     const PageProfile profile = PageProfile::fromBytes(utf8ToGbk(
         "[Selectors]\r\nSUBMIT = .立即投稿\r\nverification=\r\nnonsense=.x\r\n"
         "[positions]\r\nsource=2\r\npercentage=abc\r\nsubmit=-3\r\n"
-        "[texts]\r\ntoo_frequent=慢一点||稍后再试\r\nbanned=\"账号 已封\"\r\n"));
+        "[texts]\r\ntoo_frequent=慢一点||稍后再试\r\nbanned=\"账号 已封\"\r\n"), SiteLayout::Classic);
     EXPECT_EQ(profile.selector(role::kSubmit), ".立即投稿");
     EXPECT_EQ(profile.selector(role::kVerification), ".geetest_panel");
     EXPECT_EQ(profile.position(role::kSource), 2);
@@ -64,7 +64,7 @@ TEST(PageProfileTest, ASelectorValueListsCandidatesSeparatedByTwoBars) {
     };
     for (const auto& c : cases) EXPECT_EQ(selectorCandidates(c.value), c.candidates) << c.value;
 
-    const PageProfile profile = PageProfile::fromBytes("[selectors]\r\nsubmit=.x || .submit-add\r\ntitle= || \r\n");
+    const PageProfile profile = PageProfile::fromBytes("[selectors]\r\nsubmit=.x || .submit-add\r\ntitle= || \r\n", SiteLayout::Classic);
     EXPECT_EQ(profile.candidates(role::kSubmit), (std::vector<std::string>{".x", ".submit-add"}));
     EXPECT_EQ(profile.candidates(role::kTitle), (std::vector<std::string>{".input-box-v2-1-val"}));
     ASSERT_EQ(profile.problems().size(), 1u);
@@ -74,23 +74,23 @@ TEST(PageProfileTest, ASelectorValueListsCandidatesSeparatedByTwoBars) {
 // [page] layout chooses whose roles are in force; a role of the other layout only, or a
 // layout the program does not know, is ignored and named.
 TEST(PageProfileTest, PageIniChoosesTheLayoutWhoseRolesAreInForce) {
+    const char* const kTodaysTitle = "input[placeholder=\"请输入稿件标题\"]";
     const struct {
         const char* file;
         SiteLayout layout;
         const char* title;
         const char* problem;  // "" : none
     } cases[] = {
-        {"", SiteLayout::Classic, ".input-box-v2-1-val", ""},
-        {"[page]\r\nlayout=current\r\n", SiteLayout::Current, "input[placeholder=\"请输入稿件标题\"]", ""},
+        {"", SiteLayout::Current, kTodaysTitle, ""},
+        {"[page]\r\nlayout=classic\r\n", SiteLayout::Classic, ".input-box-v2-1-val", ""},
         {"[Page]\r\nLayout = Classic\r\n", SiteLayout::Classic, ".input-box-v2-1-val", ""},
         {"[page]\r\nlayout=current\r\n[selectors]\r\ntitle=.t\r\n", SiteLayout::Current, ".t", ""},
-        {"[page]\r\nlayout=modern\r\n", SiteLayout::Classic, ".input-box-v2-1-val", "[page] layout=modern：未知的布局"},
-        {"[page]\r\nlayout=\r\n", SiteLayout::Classic, ".input-box-v2-1-val", "[page] layout=：未知的布局"},
-        {"[page]\r\nlayout=current\r\n[selectors]\r\nsub_zone=.s\r\n", SiteLayout::Current,
-         "input[placeholder=\"请输入稿件标题\"]", "[selectors] sub_zone=.s：布局 current 没有此键"},
-        {"[selectors]\r\ncover_done=.ok\r\n", SiteLayout::Classic, ".input-box-v2-1-val",
+        {"[page]\r\nlayout=modern\r\n", SiteLayout::Current, kTodaysTitle, "[page] layout=modern：未知的布局"},
+        {"[page]\r\nlayout=\r\n", SiteLayout::Current, kTodaysTitle, "[page] layout=：未知的布局"},
+        {"[selectors]\r\nsub_zone=.s\r\n", SiteLayout::Current, kTodaysTitle, "[selectors] sub_zone=.s：布局 current 没有此键"},
+        {"[page]\r\nlayout=classic\r\n[selectors]\r\ncover_done=.ok\r\n", SiteLayout::Classic, ".input-box-v2-1-val",
          "[selectors] cover_done=.ok：布局 classic 没有此键"},
-        {"[page]\r\nskin=dark\r\n", SiteLayout::Classic, ".input-box-v2-1-val", "[page] skin：未知的键"},
+        {"[page]\r\nskin=dark\r\n", SiteLayout::Current, kTodaysTitle, "[page] skin：未知的键"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -117,9 +117,9 @@ TEST(PageProfileTest, PageIniChoosesTheLayoutWhoseRolesAreInForce) {
 TEST(PageProfileTest, AMissingFileGivesTheTableAndEachReloadReadsItAgain) {
     TempDir dir;
     PageProfileSource source(dir.path() / "data" / "page.ini");
-    EXPECT_EQ(source.reload()->selector(role::kSubmit), ".submit-btn-group-add");
+    EXPECT_EQ(source.reload()->selector(role::kSubmit), ".submit-container span.submit-add");
     dir.write("data/page.ini", "[selectors]\r\nsubmit=.b\r\n");
-    EXPECT_EQ(source.current()->selector(role::kSubmit), ".submit-btn-group-add");
+    EXPECT_EQ(source.current()->selector(role::kSubmit), ".submit-container span.submit-add");
     EXPECT_EQ(source.reload()->selector(role::kSubmit), ".b");
     EXPECT_EQ(source.current()->selector(role::kSubmit), ".b");
 }
