@@ -19,6 +19,7 @@ constexpr int kTagSettlesMs = 5000;
 constexpr int kCoverEditorMs = 10000;
 constexpr int kFramesAppearMs = 16000;
 constexpr int kMostChipsRemoved = 30;
+constexpr int kSettleMs = 2000;
 constexpr int kMostTags = 10;
 constexpr std::size_t kMostTagCharacters = 20;
 constexpr std::size_t kMostTitleCharacters = 80;
@@ -364,7 +365,8 @@ bool readBackForm(PageWork& work) {
     for (const FieldCheck& field : fieldChecks(work)) {
         if (field.shown() == field.meant) continue;
         work.trace().notes.push_back(std::string("核对时") + field.name + "与要求不符，已重新填写");
-        if (!field.setAgain()) return false;
+        // The page may change the field again a moment later, as it did before.
+        if (!field.setAgain() || !work.wait(kSettleMs)) return false;
         const std::string shown = field.shown();
         if (shown == field.meant) continue;
         work.fail(formMismatchFailure(field.name, shown, field.meant));

@@ -101,8 +101,9 @@ TEST(TodayPublish, ARepostOverARestoreBannerWithADriftingZoneIsSetRightBeforeThe
 }
 
 // What the page will not take fails the video before any submit, and the video stays: an
-// upload the task reports as failed, and a zone the page does not offer.
-TEST(TodayPublish, AFailedUploadOrAZoneThePageLacksFailsTheVideoWhichStays) {
+// upload the task reports as failed, a zone the page does not offer, and a zone the page
+// keeps changing back after it was set again.
+TEST(TodayPublish, WhatThePageWillNotTakeFailsTheVideoWhichStays) {
     struct Case {
         const char* knobs;
         const char* zone;
@@ -110,7 +111,8 @@ TEST(TodayPublish, AFailedUploadOrAZoneThePageLacksFailsTheVideoWhichStays) {
         const char* status;
     };
     for (const Case& c : {Case{"fail-upload=1", "知识", "failed upload_failed", "上传失败：上传失败"},
-                          Case{"", "旧分区", "failed option_missing", "页面没有此分区：旧分区"}}) {
+                          Case{"", "旧分区", "failed option_missing", "页面没有此分区：旧分区"},
+                          Case{"zone-lock=游戏", "知识", "failed form_mismatch", "分区与要求不符：页面为「游戏」，应为「知识」"}}) {
         SCOPED_TRACE(c.event);
         TodayRun run;
         if (*c.knobs) run.knobs(c.knobs);

@@ -248,7 +248,8 @@ std::string knobsJson(const Knobs& knobs) {
            ",\"submitClass\":" + jsonString(knobs.submitClass) + ",\"tooFrequent\":" + flag(knobs.tooFrequent) +
            ",\"verificationMs\":" + std::to_string(knobs.verificationMs) +
            ",\"successInPlace\":" + flag(knobs.successInPlace) + ",\"notice\":" + flag(knobs.notice) +
-           ",\"restoreBanner\":" + flag(knobs.restoreBanner) + ",\"zoneDrift\":" + jsonString(knobs.zoneDrift) + "}";
+           ",\"restoreBanner\":" + flag(knobs.restoreBanner) + ",\"zoneDrift\":" + jsonString(knobs.zoneDrift) +
+           ",\"zoneLock\":" + jsonString(knobs.zoneLock) + "}";
 }
 
 std::string uploadPageHtml(const Knobs& knobs) {

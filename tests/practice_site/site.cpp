@@ -116,6 +116,8 @@ bool setKnob(Knobs& knobs, const std::string& name, const std::string& value) {
         knobs.restoreBanner = on;
     } else if (name == "zone-drift") {
         knobs.zoneDrift = value == "1" ? std::string("知识") : value == "0" ? std::string() : value;
+    } else if (name == "zone-lock") {
+        knobs.zoneLock = value == "0" ? std::string() : value;
     } else {
         return false;
     }

@@ -34,6 +34,7 @@ struct Knobs {
     bool notice = false;          // today's page: a notice covers the form after load until "知道了"
     bool restoreBanner = false;   // today's page: a banner offers the form left unsent on a visit before
     std::string zoneDrift;        // today's page: the zone it picks by itself once the cover is set ("": none)
+    std::string zoneLock;         // today's page: the zone it puts back at once after every choice ("": none)
 };
 
 // A submission the site took.

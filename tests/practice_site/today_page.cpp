@@ -246,7 +246,11 @@ function buildZones() {
     const item = el('div', 'drop-list-v2-item');
     item.title = name;
     item.appendChild(el('p', 'item-cont-main', name));
-    list.appendChild(on(item, () => { chooseZone(name); list.classList.remove('open'); }));
+    list.appendChild(on(item, () => {
+      chooseZone(name);
+      list.classList.remove('open');
+      if (knobs.zoneLock) chooseZone(knobs.zoneLock);
+    }));
   }
   chooseZone('生活兴趣');
 }
