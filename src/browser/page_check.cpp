@@ -64,15 +64,6 @@ std::string openingFailure(const PageOpening& opening, const Waiter& waiter) {
     return opening.gaveUp ? "浏览器没有启动（" + std::to_string(kOpeningSeconds) + "秒）" : "上传页没有打开";
 }
 
-std::string kindText(ProfileKind kind) {
-    switch (kind) {
-        case ProfileKind::Selector: return "选择器";
-        case ProfileKind::Position: return "位置";
-        case ProfileKind::Text: return "文字";
-    }
-    return "";
-}
-
 }  // namespace
 
 std::string RoleCheck::iniLine() const {
@@ -95,6 +86,15 @@ std::string RoleCheck::findingText() const {
         case PageMoment::Sometimes: return "页面有提示时才出现";
         default: return "未出现";
     }
+}
+
+std::string RoleCheck::kindText() const {
+    switch (entry->kind) {
+        case ProfileKind::Selector: return "选择器";
+        case ProfileKind::Position: return "位置";
+        case ProfileKind::Text: return "文字";
+    }
+    return "";
 }
 
 int PageCheck::countOf(RoleFinding finding) const {
@@ -142,25 +142,35 @@ PageCheck checkUploadPage(const PageCheckServices& services, const std::string& 
     return check;
 }
 
-std::string pageCheckText(const PageCheck& check) {
-    std::string text = "页面检查\n账号：" + check.accountId + "\n布局：" + layoutName(check.layout) + "\n";
-    if (!check.shown) return text + "结果：没有检查，" + check.failure + "\n";
+std::string pageCheckSummary(const PageCheck& check) {
+    std::string text = "账号：" + check.accountId + "    布局：" + layoutName(check.layout) + "\n";
+    if (!check.shown) return text + "没有检查：" + check.failure + "\n";
     text += "页面地址：" + check.page.address + "\n";
-    text += "结果：" + std::to_string(check.countOf(RoleFinding::Matched)) + " 个匹配，" +
-            std::to_string(check.countOf(RoleFinding::Missing)) + " 个未匹配，" +
-            std::to_string(check.countOf(RoleFinding::NotYet)) + " 个要等页面操作后才出现\n";
-    text += "data/page.ini 中要修改的行：";
-    std::string fixes;
+    return text + "结果：" + std::to_string(check.countOf(RoleFinding::Matched)) + " 个匹配，" +
+           std::to_string(check.countOf(RoleFinding::Missing) + check.countOf(RoleFinding::TextMissing)) +
+           " 个未匹配，" + std::to_string(check.countOf(RoleFinding::NotYet)) + " 个要在页面上操作后才出现\n";
+}
+
+std::vector<std::string> pageIniLinesToFix(const PageCheck& check) {
+    std::vector<std::string> lines;
     for (const RoleCheck& role : check.roles)
-        if (role.needsFix()) fixes += "  " + role.iniLine() + "\n";
-    text += (fixes.empty() ? "无\n" : "\n" + fixes);
+        if (role.needsFix()) lines.push_back(role.iniLine());
+    return lines;
+}
+
+std::string pageCheckText(const PageCheck& check) {
+    std::string text = "页面检查\n" + pageCheckSummary(check);
+    if (!check.shown) return text;
+    const std::vector<std::string> fixes = pageIniLinesToFix(check);
+    text += "data/page.ini 中要修改的行：" + std::string(fixes.empty() ? "无" : "") + "\n";
+    for (const std::string& line : fixes) text += "  " + line + "\n";
     for (const std::string& note : check.notes) text += "注意：" + note + "\n";
     text += "\n角色\t种类\t状态\t数量\t匹配的候选（未匹配时：尝试过的候选）\tpage.ini 中的行\n";
     for (const RoleCheck& role : check.roles) {
-        const bool selector = role.entry->kind == ProfileKind::Selector;
-        text += std::string(role.entry->role) + "\t" + kindText(role.entry->kind) + "\t" + role.findingText() + "\t" +
-                (selector ? std::to_string(role.count) : "") + "\t" + (role.matched.empty() ? role.tried : role.matched) +
-                "\t" + role.iniLine() + "\n";
+        const bool counted = role.entry->kind == ProfileKind::Selector;
+        text += std::string(role.entry->role) + "\t" + role.kindText() + "\t" + role.findingText() + "\t" +
+                (counted ? std::to_string(role.count) : "") + "\t" + role.candidateText() + "\t" + role.iniLine() +
+                "\n";
     }
     return text;
 }

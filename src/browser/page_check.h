@@ -35,6 +35,9 @@ struct RoleCheck {
     std::string iniLine() const;
     // What the user reads about the finding: "匹配", "未匹配", "上传文件后才出现", ...
     std::string findingText() const;
+    std::string kindText() const;  // "选择器", "位置", "文字"
+    // The candidate that matched, else every one tried; "" for a position or a text.
+    const std::string& candidateText() const { return matched.empty() ? tried : matched; }
     bool needsFix() const { return finding == RoleFinding::Missing || finding == RoleFinding::TextMissing; }
 };
 
@@ -68,7 +71,11 @@ struct PageCheckServices {
 // profile), reading page.ini afresh, checks its roles and writes the report folder.
 PageCheck checkUploadPage(const PageCheckServices& services, const std::string& accountId, Waiter& waiter);
 
-// The report as text: the page, the lines of page.ini to fix, then one row per role.
+// The report's head: account, layout, address, how many roles matched, did not, or show later.
+std::string pageCheckSummary(const PageCheck& check);
+// The lines of page.ini whose roles matched nothing on the loaded page, one a line.
+std::vector<std::string> pageIniLinesToFix(const PageCheck& check);
+// The report as text: the head, the lines of page.ini to fix, then one row per role.
 std::string pageCheckText(const PageCheck& check);
 
 inline constexpr std::size_t kMostPageChecks = 50;
