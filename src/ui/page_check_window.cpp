@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/desktop_open.h"
 #include "ui/qt_text.h"
@@ -17,6 +18,9 @@ namespace clipmill::ui {
 namespace {
 
 enum Column { Role, Kind, State, Count, Candidate, IniLine, ColumnCount };
+constexpr int kMostCandidateWidth = 300;
+constexpr const char* kLaterNote =
+    "灰色的行：检查时不交出文件、不点击、不投稿，这些元素要在页面上操作后才出现，所以这次没有找它们。";
 
 QLabel* textLabel(const std::string& text, QWidget* parent, const char* colour = nullptr) {
     auto* label = new QLabel(toQt(text), parent);
@@ -53,11 +57,16 @@ QTableWidget* roleTable(const PageCheck& check, QWidget* parent) {
         const std::string cells[ColumnCount] = {role.entry->role,  role.kindText(),       role.findingText(),
                                                 counted ? std::to_string(role.count) : "",
                                                 role.candidateText(), role.iniLine()};
-        for (int column = 0; column < ColumnCount; ++column)
-            table->setItem(row, column, new QTableWidgetItem(toQt(cells[column])));
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto* item = new QTableWidgetItem(toQt(cells[column]));
+            item->setToolTip(item->text());
+            table->setItem(row, column, item);
+        }
         colourRow(table, row, role.finding);
     }
     table->resizeColumnsToContents();
+    // A long candidate list would push the page.ini line out of sight; its tooltip has it all.
+    table->setColumnWidth(Candidate, std::min(table->columnWidth(Candidate), kMostCandidateWidth));
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -83,6 +92,7 @@ PageCheckWindow::PageCheckWindow(const PageCheck& check, QWidget* parent) : QDia
         const bool fine = pageIniLinesToFix(check).empty();
         layout->addWidget(textLabel(fixesText(check), this, fine ? "#2a7a2a" : "#c00000"));
         for (const std::string& note : check.notes) layout->addWidget(textLabel("注意：" + note, this, "#b36b00"));
+        if (check.countOf(RoleFinding::NotYet) > 0) layout->addWidget(textLabel(kLaterNote, this, "#606060"));
         layout->addWidget(roleTable(check, this), 1);
     }
     const std::string folder = check.folder.empty() ? "（没有写出报告）" : check.folder.string();
