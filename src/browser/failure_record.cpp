@@ -34,7 +34,8 @@ std::string safeName(const std::string& id) {
     return name;
 }
 
-fs::path freshFolder(const fs::path& root, const std::string& base) {
+fs::path freshFolder(const fs::path& root, std::time_t when, const std::string& accountId) {
+    const std::string base = folderStamp(when) + "_" + safeName(accountId);
     std::error_code ec;
     fs::create_directories(root, ec);
     for (int n = 1; n < 1000; ++n) {
@@ -43,6 +44,13 @@ fs::path freshFolder(const fs::path& root, const std::string& base) {
         if (ec) return {};
     }
     return {};
+}
+
+bool writePageFiles(const fs::path& folder, const PageSnapshot& page) {
+    bool ok = true;
+    if (!page.png.empty()) ok = writeFileAtomically(folder / "page.png", page.png);
+    if (!page.html.empty()) ok = writeFileAtomically(folder / "page.html", page.html) && ok;
+    return ok;
 }
 
 void pruneOldest(const fs::path& root, std::size_t keep) {
@@ -100,14 +108,19 @@ std::string failureReasonText(const FailureRecord& record) {
     return text;
 }
 
-fs::path writeFailureRecord(const fs::path& root, const FailureRecord& record, std::time_t when, std::size_t keep) {
-    const fs::path folder = freshFolder(root, folderStamp(when) + "_" + safeName(record.accountId));
+fs::path writeRecordFolder(const fs::path& root, std::time_t when, const std::string& accountId,
+                           const std::string& textName, const std::string& text, const PageSnapshot& page,
+                           std::size_t keep) {
+    const fs::path folder = freshFolder(root, when, accountId);
     if (folder.empty()) return {};
-    bool ok = writeFileAtomically(folder / "reason.txt", failureReasonText(record));
-    if (!record.page.png.empty()) ok = writeFileAtomically(folder / "page.png", record.page.png) && ok;
-    if (!record.page.html.empty()) ok = writeFileAtomically(folder / "page.html", record.page.html) && ok;
+    bool ok = writeFileAtomically(folder / textName, text);
+    ok = writePageFiles(folder, page) && ok;
     pruneOldest(root, keep);
     return ok ? folder : fs::path();
+}
+
+fs::path writeFailureRecord(const fs::path& root, const FailureRecord& record, std::time_t when, std::size_t keep) {
+    return writeRecordFolder(root, when, record.accountId, "reason.txt", failureReasonText(record), record.page, keep);
 }
 
 }  // namespace clipmill

@@ -67,4 +67,12 @@ std::filesystem::path writeFailureRecord(const std::filesystem::path& root, cons
 // The text of reason.txt.
 std::string failureReasonText(const FailureRecord& record);
 
+// A folder of the page as it showed, as the failure records and the page checks write it:
+// root/<date>-<time>_<account id>/ ("-2", "-3" ... added when it is taken) with `text` as the
+// file `textName`, and page.png and page.html each when there is one. Then the oldest folders
+// under root beyond `keep` are removed. The folder written; "" when it could not be.
+std::filesystem::path writeRecordFolder(const std::filesystem::path& root, std::time_t when,
+                                        const std::string& accountId, const std::string& textName,
+                                        const std::string& text, const PageSnapshot& page, std::size_t keep);
+
 }  // namespace clipmill

@@ -11,6 +11,7 @@ namespace clipmill {
 namespace {
 
 using K = ProfileKind;
+using M = PageMoment;
 
 int kindIndex(ProfileKind kind) { return static_cast<int>(kind); }
 
@@ -18,10 +19,6 @@ int kindIndex(ProfileKind kind) { return static_cast<int>(kind); }
 bool sameKey(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool inLayout(const ProfileEntry& entry, SiteLayout layout) {
-    return (entry.layouts & (1u << static_cast<unsigned>(layout))) != 0;
 }
 
 // The entry of a key in a layout; else, when `anyLayout`, its entry in another one.
@@ -56,80 +53,80 @@ const std::string& emptyText() {
 
 const std::vector<ProfileEntry>& pageProfileTable() {
     static const std::vector<ProfileEntry> table = {
-        {K::Selector, role::kOriginality, ".check-radio-v2-name", "自制/转载 radio labels", kClassicLayout},
-        {K::Selector, role::kNoticeClose, ".notice-dialog .confirm || .bcc-dialog .bcc-dialog__close", "closes a notice over the form (知道了; assumed)", kCurrentLayout},
-        {K::Selector, role::kRestoreDiscard, ".restore-banner .restore-discard", "不用了 of the banner offering an unsent form (assumed)", kCurrentLayout},
-        {K::Selector, role::kTitle, ".input-box-v2-1-val", "title input", kClassicLayout},
-        {K::Selector, role::kTitle, "input[placeholder=\"请输入稿件标题\"]", "title input", kCurrentLayout},
-        {K::Selector, role::kStatementOpener, ".statement-main input.bcc-select-input-inner", "creation statement drop-down opener", kCurrentLayout},
-        {K::Selector, role::kStatementOption, ".statement-main li.bcc-option", "creation statements offered", kCurrentLayout},
-        {K::Selector, role::kSource, ".input-box-v2-1-val", "repost source input (appears after the repost click)", kClassicLayout},
-        {K::Selector, role::kSource, "input[placeholder^=\"转载视频请注明来源\"]", "repost source input (appears after 内容为转载 is chosen)", kCurrentLayout},
-        {K::Selector, role::kZoneOpener, ".select-box-v2-controller", "zone drop-down opener", kClassicLayout},
-        {K::Selector, role::kZoneOpener, ".video-human-type .select-controller", "zone drop-down opener", kCurrentLayout},
-        {K::Selector, role::kZone, ".pre-item-content", "zone entries", kClassicLayout},
-        {K::Selector, role::kZone, ".video-human-type .drop-list-v2-item", "zone entries, each with its name as title", kCurrentLayout},
-        {K::Selector, role::kZoneValue, ".video-human-type .select-item-cont", "zone shown as chosen", kCurrentLayout},
-        {K::Selector, role::kZoneChosen, ".video-human-type .drop-list-v2-item-selected", "chosen entry of the zone list", kCurrentLayout},
-        {K::Selector, role::kSubZone, ".item-main", "sub-zone entries of the open zone", kClassicLayout},
-        {K::Selector, role::kSubZonePanel, ".drop-cascader-list-wrp", "sub-zone list the zone refresh reads", kClassicLayout},
-        {K::Selector, role::kTagInput, ".content-tag-v2-input-wrp", "tag input", kClassicLayout},
-        {K::Selector, role::kTagInput, "#tag-container input[placeholder=\"按回车键Enter创建标签\"]", "tag input", kCurrentLayout},
-        {K::Selector, role::kTagChip, "#tag-container .tag-pre-wrp .label-item-v2-container", "tags set, the page's own among them", kCurrentLayout},
-        {K::Selector, role::kTagChipRemove, "#tag-container .tag-pre-wrp .label-item-v2-container .close", "remove button of a tag set", kCurrentLayout},
-        {K::Selector, role::kTagChipText, "#tag-container .tag-pre-wrp .label-item-v2-content", "text of a tag set", kCurrentLayout},
-        {K::Selector, role::kTagsLeft, ".tag-last-wrp", "how many tags may still be added", kCurrentLayout},
-        {K::Selector, role::kRecommendedTag, ".label-item-v2-2-container", "tags the page recommends", kClassicLayout},
-        {K::Selector, role::kRecommendedTag, ".hot-tag-container .hot-tag-item", "tags the page recommends", kCurrentLayout},
-        {K::Selector, role::kCropConfirm, ".cover-chop-modal-v2-btn", "confirm button of the cover crop dialog", kClassicLayout},
-        {K::Selector, role::kCoverHint, ".cover-v2-upload-tip", "hint shown while no own cover is set", kClassicLayout},
-        {K::Selector, role::kCoverLoading, ".cover-v2-loading", "indicator while system covers are prepared", kClassicLayout},
-        {K::Selector, role::kCoverOpener, ".cover-module-main .cover-empty || .cover-module-main .cover-img", "opens the cover editor (no cover yet, or change it)", kCurrentLayout},
-        {K::Selector, role::kCoverEditor, ".cover-editor", "cover editor", kCurrentLayout},
-        {K::Selector, role::kSystemCover, ".selector-item", "system covers offered", kClassicLayout},
-        {K::Selector, role::kSystemCover, ".cover-editor .frame-item", "frames of the video the cover editor offers (assumed)", kCurrentLayout},
-        {K::Selector, role::kCoverDone, ".cover-editor-button .button.submit", "完成 of the cover editor", kCurrentLayout},
-        {K::Selector, role::kDescription, "div.ql-editor", "description editor", kClassicLayout},
-        {K::Selector, role::kDescription, "[editor_id=\"desc_at_editor\"] .ql-editor", "description editor", kCurrentLayout},
-        {K::Selector, role::kPercentage, ".item-status-percentage", "upload percentage", kClassicLayout},
-        {K::Selector, role::kUploadState, ".upload-status-intro", "upload state text", kClassicLayout},
-        {K::Selector, role::kUploadState, ".upload-queue .task .task-status .text", "upload task's state text", kCurrentLayout},
-        {K::Selector, role::kPercentage, ".upload-queue .task .task-status .task-percent", "upload task's percentage (assumed)", kCurrentLayout},
-        {K::Selector, role::kUploadSuccess, ".upload-queue .task .task-status.task-status-success", "upload task's state once the file is up", kCurrentLayout},
-        {K::Selector, role::kScheduleSwitch, ".time-container .switch-container", "scheduled publish switch", kCurrentLayout},
-        {K::Selector, role::kCollection, "input[placeholder=\"请选择合集\"]", "collection drop-down", kCurrentLayout},
-        {K::Selector, role::kSubmit, ".submit-btn-group-add", "submit button", kClassicLayout},
-        {K::Selector, role::kSubmit, ".submit-container span.submit-add", "submit button", kCurrentLayout},
-        {K::Selector, role::kVerification, ".geetest_panel", "captcha container shown after a submit", kClassicLayout},
-        {K::Selector, role::kVerification, ".geetest_panel || .geetest_box", "captcha container shown after a submit", kCurrentLayout},
-        {K::Position, role::kSelfMade, "1", "自制 among the originality labels", kClassicLayout},
-        {K::Position, role::kRepost, "2", "转载 among the originality labels", kClassicLayout},
-        {K::Position, role::kSource, "", "source input among the text inputs; empty: the one the repost click added", kClassicLayout},
-        {K::Position, role::kSource, "0", "repost source input", kCurrentLayout},
-        {K::Position, role::kTitle, "0", "title among the text inputs"},
-        {K::Position, role::kZoneOpener, "0", "zone drop-down opener"},
-        {K::Position, role::kZoneOffset, "2", "zone entry = zone list index + this", kClassicLayout},
-        {K::Position, role::kSubZoneOffset, "1", "sub-zone entry = sub-zone list index + this", kClassicLayout},
-        {K::Position, role::kSubZonePanel, "0", "sub-zone list the zone refresh reads", kClassicLayout},
-        {K::Position, role::kCropConfirm, "0", "confirm button of the cover crop dialog", kClassicLayout},
-        {K::Position, role::kDescription, "0", "description editor"},
-        {K::Position, role::kPercentage, "1", "upload percentage", kClassicLayout},
-        {K::Position, role::kUploadState, "0", "upload state text"},
-        {K::Position, role::kSubmit, "0", "submit button"},
-        {K::Position, role::kAnswerWait, "600", "seconds the site's answer to a sent submit is awaited"},
-        {K::Text, role::kUploadDone, "上传完成", "upload state once the file is up"},
-        {K::Text, role::kUploadFailed, "上传失败|转码失败|格式不支持|网络错误", "upload task's state when the file will not go up, alternatives joined by |", kCurrentLayout},
-        {K::Text, role::kTagChecking, "标签正在请求校验中", "shown a moment after a tag is entered", kCurrentLayout},
-        {K::Text, role::kPageReady, "拖拽视频", "text of the loaded upload page", kClassicLayout},
-        {K::Text, role::kPageReady, "信息填完后，就可投稿", "text of the loaded upload page (its footer)", kCurrentLayout},
-        {K::Text, role::kBanned, "账号已被禁用", "text of a banned account's page"},
-        {K::Text, role::kLoginPage, "", "login page address; empty: [site] login of endpoints.ini"},
-        {K::Text, role::kTooFrequent, "投稿过于频繁|上传视频过快", "the site refusing a submit, alternatives joined by |"},
-        {K::Text, role::kSuccessText, "稿件投递成功", "the page's own word that the site took the video, alternatives joined by |"},
-        {K::Text, role::kSubmitRequest, "", "part of the submit request's address; empty: any POST the page sends after the click", kClassicLayout},
-        {K::Text, role::kSubmitRequest, "/x/vu/web/add", "part of the submit request's address", kCurrentLayout},
-        {K::Text, role::kSubZoneOpening, "item-main\">", "zone refresh: text before a sub-zone name", kClassicLayout},
-        {K::Text, role::kSubZoneClosing, "</p>", "zone refresh: text after a sub-zone name", kClassicLayout},
+        {K::Selector, role::kOriginality, ".check-radio-v2-name", "自制/转载 radio labels", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kNoticeClose, ".notice-dialog .confirm || .bcc-dialog .bcc-dialog__close", "closes a notice over the form (知道了; assumed)", kCurrentLayout, M::Sometimes},
+        {K::Selector, role::kRestoreDiscard, ".restore-banner .restore-discard", "不用了 of the banner offering an unsent form (assumed)", kCurrentLayout, M::Sometimes},
+        {K::Selector, role::kTitle, ".input-box-v2-1-val", "title input", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kTitle, "input[placeholder=\"请输入稿件标题\"]", "title input", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kStatementOpener, ".statement-main input.bcc-select-input-inner", "creation statement drop-down opener", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kStatementOption, ".statement-main li.bcc-option", "creation statements offered", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kSource, ".input-box-v2-1-val", "repost source input (appears after the repost click)", kClassicLayout, M::AfterAction},
+        {K::Selector, role::kSource, "input[placeholder^=\"转载视频请注明来源\"]", "repost source input (appears after 内容为转载 is chosen)", kCurrentLayout, M::AfterAction},
+        {K::Selector, role::kZoneOpener, ".select-box-v2-controller", "zone drop-down opener", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kZoneOpener, ".video-human-type .select-controller", "zone drop-down opener", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kZone, ".pre-item-content", "zone entries", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kZone, ".video-human-type .drop-list-v2-item", "zone entries, each with its name as title", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kZoneValue, ".video-human-type .select-item-cont", "zone shown as chosen", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kZoneChosen, ".video-human-type .drop-list-v2-item-selected", "chosen entry of the zone list", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kSubZone, ".item-main", "sub-zone entries of the open zone", kClassicLayout, M::AfterAction},
+        {K::Selector, role::kSubZonePanel, ".drop-cascader-list-wrp", "sub-zone list the zone refresh reads", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kTagInput, ".content-tag-v2-input-wrp", "tag input", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kTagInput, "#tag-container input[placeholder=\"按回车键Enter创建标签\"]", "tag input", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kTagChip, "#tag-container .tag-pre-wrp .label-item-v2-container", "tags set, the page's own among them", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kTagChipRemove, "#tag-container .tag-pre-wrp .label-item-v2-container .close", "remove button of a tag set", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kTagChipText, "#tag-container .tag-pre-wrp .label-item-v2-content", "text of a tag set", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kTagsLeft, ".tag-last-wrp", "how many tags may still be added", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kRecommendedTag, ".label-item-v2-2-container", "tags the page recommends", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kRecommendedTag, ".hot-tag-container .hot-tag-item", "tags the page recommends", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kCropConfirm, ".cover-chop-modal-v2-btn", "confirm button of the cover crop dialog", kClassicLayout, M::AfterAction},
+        {K::Selector, role::kCoverHint, ".cover-v2-upload-tip", "hint shown while no own cover is set", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kCoverLoading, ".cover-v2-loading", "indicator while system covers are prepared", kClassicLayout, M::AfterVideo},
+        {K::Selector, role::kCoverOpener, ".cover-module-main .cover-empty || .cover-module-main .cover-img", "opens the cover editor (no cover yet, or change it)", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kCoverEditor, ".cover-editor", "cover editor", kCurrentLayout, M::AfterAction},
+        {K::Selector, role::kSystemCover, ".selector-item", "system covers offered", kClassicLayout, M::AfterVideo},
+        {K::Selector, role::kSystemCover, ".cover-editor .frame-item", "frames of the video the cover editor offers (assumed)", kCurrentLayout, M::AfterAction},
+        {K::Selector, role::kCoverDone, ".cover-editor-button .button.submit", "完成 of the cover editor", kCurrentLayout, M::AfterAction},
+        {K::Selector, role::kDescription, "div.ql-editor", "description editor", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kDescription, "[editor_id=\"desc_at_editor\"] .ql-editor", "description editor", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kPercentage, ".item-status-percentage", "upload percentage", kClassicLayout, M::AfterVideo},
+        {K::Selector, role::kUploadState, ".upload-status-intro", "upload state text", kClassicLayout, M::AfterVideo},
+        {K::Selector, role::kUploadState, ".upload-queue .task .task-status .text", "upload task's state text", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kPercentage, ".upload-queue .task .task-status .task-percent", "upload task's percentage (assumed)", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kUploadSuccess, ".upload-queue .task .task-status.task-status-success", "upload task's state once the file is up", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kScheduleSwitch, ".time-container .switch-container", "scheduled publish switch", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kCollection, "input[placeholder=\"请选择合集\"]", "collection drop-down", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kSubmit, ".submit-btn-group-add", "submit button", kClassicLayout, M::OnLoad},
+        {K::Selector, role::kSubmit, ".submit-container span.submit-add", "submit button", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kVerification, ".geetest_panel", "captcha container shown after a submit", kClassicLayout, M::AfterSubmit},
+        {K::Selector, role::kVerification, ".geetest_panel || .geetest_box", "captcha container shown after a submit", kCurrentLayout, M::AfterSubmit},
+        {K::Position, role::kSelfMade, "1", "自制 among the originality labels", kClassicLayout, M::OnLoad},
+        {K::Position, role::kRepost, "2", "转载 among the originality labels", kClassicLayout, M::OnLoad},
+        {K::Position, role::kSource, "", "source input among the text inputs; empty: the one the repost click added", kClassicLayout, M::AfterAction},
+        {K::Position, role::kSource, "0", "repost source input", kCurrentLayout, M::AfterAction},
+        {K::Position, role::kTitle, "0", "title among the text inputs", kBothLayouts, M::AfterVideo},
+        {K::Position, role::kZoneOpener, "0", "zone drop-down opener", kBothLayouts, M::AfterVideo},
+        {K::Position, role::kZoneOffset, "2", "zone entry = zone list index + this", kClassicLayout, M::OnLoad},
+        {K::Position, role::kSubZoneOffset, "1", "sub-zone entry = sub-zone list index + this", kClassicLayout, M::AfterAction},
+        {K::Position, role::kSubZonePanel, "0", "sub-zone list the zone refresh reads", kClassicLayout, M::OnLoad},
+        {K::Position, role::kCropConfirm, "0", "confirm button of the cover crop dialog", kClassicLayout, M::AfterAction},
+        {K::Position, role::kDescription, "0", "description editor", kBothLayouts, M::AfterVideo},
+        {K::Position, role::kPercentage, "1", "upload percentage", kClassicLayout, M::AfterVideo},
+        {K::Position, role::kUploadState, "0", "upload state text", kBothLayouts, M::AfterVideo},
+        {K::Position, role::kSubmit, "0", "submit button", kBothLayouts, M::AfterVideo},
+        {K::Position, role::kAnswerWait, "600", "seconds the site's answer to a sent submit is awaited", kBothLayouts, M::AfterSubmit},
+        {K::Text, role::kUploadDone, "上传完成", "upload state once the file is up", kBothLayouts, M::AfterVideo},
+        {K::Text, role::kUploadFailed, "上传失败|转码失败|格式不支持|网络错误", "upload task's state when the file will not go up, alternatives joined by |", kCurrentLayout, M::AfterVideo},
+        {K::Text, role::kTagChecking, "标签正在请求校验中", "shown a moment after a tag is entered", kCurrentLayout, M::AfterAction},
+        {K::Text, role::kPageReady, "拖拽视频", "text of the loaded upload page", kClassicLayout, M::OnLoad},
+        {K::Text, role::kPageReady, "信息填完后，就可投稿", "text of the loaded upload page (its footer)", kCurrentLayout, M::OnLoad},
+        {K::Text, role::kBanned, "账号已被禁用", "text of a banned account's page", kBothLayouts, M::Sometimes},
+        {K::Text, role::kLoginPage, "", "login page address; empty: [site] login of endpoints.ini", kBothLayouts, M::Sometimes},
+        {K::Text, role::kTooFrequent, "投稿过于频繁|上传视频过快", "the site refusing a submit, alternatives joined by |", kBothLayouts, M::AfterSubmit},
+        {K::Text, role::kSuccessText, "稿件投递成功", "the page's own word that the site took the video, alternatives joined by |", kBothLayouts, M::AfterSubmit},
+        {K::Text, role::kSubmitRequest, "", "part of the submit request's address; empty: any POST the page sends after the click", kClassicLayout, M::AfterSubmit},
+        {K::Text, role::kSubmitRequest, "/x/vu/web/add", "part of the submit request's address", kCurrentLayout, M::AfterSubmit},
+        {K::Text, role::kSubZoneOpening, "item-main\">", "zone refresh: text before a sub-zone name", kClassicLayout, M::AfterAction},
+        {K::Text, role::kSubZoneClosing, "</p>", "zone refresh: text after a sub-zone name", kClassicLayout, M::AfterAction},
     };
     return table;
 }
@@ -149,6 +146,10 @@ std::vector<std::string> selectorCandidates(std::string_view value) {
         value = bars == std::string_view::npos ? std::string_view() : value.substr(bars + 2);
     }
     return candidates;
+}
+
+bool inLayout(const ProfileEntry& entry, SiteLayout layout) {
+    return (entry.layouts & (1u << static_cast<unsigned>(layout))) != 0;
 }
 
 const char* profileSection(ProfileKind kind) {

@@ -23,8 +23,20 @@ inline constexpr unsigned kCurrentLayout = 1u << static_cast<unsigned>(SiteLayou
 inline constexpr unsigned kClassicLayout = 1u << static_cast<unsigned>(SiteLayout::Classic);
 inline constexpr unsigned kBothLayouts = kCurrentLayout | kClassicLayout;
 
+// By when a role's element is on the upload page: what has to happen before it shows. A page
+// check that hands over nothing and clicks nothing can only expect the OnLoad ones.
+enum class PageMoment {
+    Unstated,
+    OnLoad,       // once the page has loaded
+    AfterVideo,   // once a video was handed over (today's whole form, the upload's state)
+    AfterAction,  // once a click or a choice opened it (a list, the cover editor, a dialog)
+    AfterSubmit,  // once the submit was clicked (the captcha, the site's answer)
+    Sometimes,    // only when the site shows it at all (a notice, a banner, a banned account)
+};
+
 // One fact about the site's pages the program relies on: its role (the key in page.ini),
-// the value it has when the file says nothing, what it is, and the layouts it belongs to.
+// the value it has when the file says nothing, what it is, the layouts it belongs to and by
+// when it is on the page (an entry of both layouts: the later of the two).
 // A selector's value may list candidates separated by "||", tried in order.
 struct ProfileEntry {
     ProfileKind kind;
@@ -32,6 +44,7 @@ struct ProfileEntry {
     const char* fallback;
     const char* meaning;
     unsigned layouts = kBothLayouts;
+    PageMoment appears = PageMoment::Unstated;
 };
 
 // Every selector, position and page text of the upload page steps, the browser session and
@@ -39,6 +52,7 @@ struct ProfileEntry {
 // layouts has one entry for each.
 const std::vector<ProfileEntry>& pageProfileTable();
 const char* profileSection(ProfileKind kind);  // "selectors", "positions", "texts"
+bool inLayout(const ProfileEntry& entry, SiteLayout layout);
 
 // The layout in force when data/page.ini names none.
 SiteLayout builtInLayout();

@@ -95,15 +95,21 @@ void PageWork::fail(const FailureReason& reason) {
     if (failure_.word.empty()) failure_ = reason;
 }
 
-void PageWork::takeSnapshot() {
-    if (snapshot_.taken || handle_ <= 0) return;
+PageSnapshot snapshotPage(BrowserAutomation& automation, int handle) {
+    PageSnapshot snapshot;
+    if (handle <= 0) return snapshot;
     StopSignal never;
     InterruptScope unstoppable(never);
-    snapshot_.address = automation().form_get_page_url(handle_);
-    if (snapshot_.address.empty()) return;
-    snapshot_.taken = true;
-    snapshot_.html = automation().form_get_html(handle_);
-    snapshot_.png = automation().form_capture_screenshot(handle_);
+    snapshot.address = automation.form_get_page_url(handle);
+    if (snapshot.address.empty()) return snapshot;
+    snapshot.taken = true;
+    snapshot.html = automation.form_get_html(handle);
+    snapshot.png = automation.form_capture_screenshot(handle);
+    return snapshot;
+}
+
+void PageWork::takeSnapshot() {
+    if (!snapshot_.taken) snapshot_ = snapshotPage(automation(), handle_);
 }
 
 }  // namespace clipmill

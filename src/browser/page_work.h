@@ -27,6 +27,10 @@ struct SelectorMatch {
 // candidate is taken as it is, without asking the page.
 SelectorMatch resolveSelector(BrowserAutomation& automation, int handle, const std::vector<std::string>& candidates);
 
+// The page showing in browser `handle` as it is now: its address, HTML and picture. Not taken
+// (nothing in it) when the browser does not answer. Taken also after Stop.
+PageSnapshot snapshotPage(BrowserAutomation& automation, int handle);
+
 // What the page steps work with besides the job, for every publication alike.
 struct PageTools {
     BrowserAutomation& automation;

@@ -15,6 +15,7 @@
 #include "catalogue/category_refresh.h"
 #include "settings/control_table.h"
 #include "settings/persistence.h"
+#include "ui/page_check_window.h"
 #include "ui/qt_text.h"
 #include "ui/window_builder.h"
 
@@ -93,6 +94,7 @@ void MainWindow::wireButtons() {
         tasks_->start([this, id] { program_.browser().startBrowser(id); });
     });
     onButton("按钮4", [this] { refreshCategoriesInBackground(); });
+    onButton("按钮_检查页面", [this] { checkPageInBackground(); });
     onButton("按钮23", [this] {
         tasks_->start([this, waiter = tasks_->waiter()]() mutable { program_.redialTest(waiter); });
     });
@@ -165,6 +167,30 @@ void MainWindow::refreshCategoriesInBackground() {
                                          program_.programDir(), {}, &program_.pageProfiles()};
         refreshCategories(services, program_.browser().handle(), waiter);
     });
+}
+
+// The check drives the account's browser as a publication would, so not during a run, and
+// one at a time; it takes seconds, so away from the window.
+void MainWindow::checkPageInBackground() {
+    if (program_.run().running()) {
+        program_.dialogs().information("正在发布，停止后再检查页面");
+        return;
+    }
+    if (pageCheckRunning_) return;
+    pageCheckRunning_ = true;
+    const std::string id = program_.window().text(AccountStore::kIdField);
+    tasks_->start([this, id, waiter = tasks_->waiter()]() mutable {
+        const PageCheckServices services{program_.browser(), program_.automation(), &program_.pageProfiles(),
+                                         pageChecksRoot(program_.programDir())};
+        PageCheck check = checkUploadPage(services, id, waiter);
+        QMetaObject::invokeMethod(this, [this, check = std::move(check)] { showPageCheck(check); }, Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::showPageCheck(const PageCheck& check) {
+    pageCheckRunning_ = false;
+    auto* report = new PageCheckWindow(check, this);
+    report->show();
 }
 
 void MainWindow::addJournalPage() {

@@ -7,6 +7,7 @@
 
 #include "accounts/list_operations.h"
 #include "app/program.h"
+#include "browser/page_check.h"
 #include "platform/global_hotkey.h"
 #include "ui/built_controls.h"
 #include "ui/folder_picker.h"
@@ -52,6 +53,8 @@ private:
     void logInSelectedAccount(bool withCookies);
     void pickFolderInto(const std::string& field);
     void refreshCategoriesInBackground();
+    void checkPageInBackground();
+    void showPageCheck(const PageCheck& check);
     void startUp();
     void addJournalPage();
     void wireProgramButtons();
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<GlobalHotKey> hotKey_;
     std::function<void(int)> terminate_;
     StateLines* stateLines_ = nullptr;
+    bool pageCheckRunning_ = false;  // UI thread only
 };
 
 }  // namespace clipmill::ui

@@ -18,14 +18,15 @@ int usage() {
                  "       [--stall-upload] [--fail-upload] [--refuse-cover] [--submit-noop]\n"
                  "       [--submit-send-ms N] [--submit-answer-ms N] [--drop-upload] [--moved-upload]\n"
                  "       [--answer-lost] [--refuse-code N] [--site-id N] [--success-in-place]\n"
-                 "       [--notice] [--restore-banner] [--zone-drift NAME] [--zone-lock NAME]\n");
+                 "       [--notice] [--restore-banner] [--zone-drift NAME] [--zone-lock NAME]\n"
+                 "       [--rename-class OLD=NEW]\n");
     return 2;
 }
 
 bool takesValue(const std::string& flag) {
     return flag == "--port" || flag == "--record" || flag == "--upload-ms" || flag == "--cover-delay-ms" ||
            flag == "--submit-send-ms" || flag == "--submit-answer-ms" || flag == "--refuse-code" || flag == "--site-id" ||
-           flag == "--zone-drift" || flag == "--zone-lock";
+           flag == "--zone-drift" || flag == "--zone-lock" || flag == "--rename-class";
 }
 }  // namespace
 

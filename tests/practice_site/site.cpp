@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,24 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
+std::string withClassRenamed(const std::string& page, const std::string& rename) {
+    const std::size_t equals = rename.find('=');
+    if (equals == std::string::npos || equals == 0) return page;
+    const std::string from = rename.substr(0, equals);
+    const std::string to = rename.substr(equals + 1);
+    // Only the whole name: "submit-add" leaves "submit-add-wrap" alone.
+    auto partOfName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = page.find(from); at != std::string::npos; at = page.find(from, at + from.size())) {
+        const std::size_t end = at + from.size();
+        if ((at > 0 && partOfName(page[at - 1])) || (end < page.size() && partOfName(page[end]))) continue;
+        out += page.substr(copied, at - copied) + to;
+        copied = end;
+    }
+    return out + page.substr(copied);
+}
+
 bool setKnob(Knobs& knobs, const std::string& name, const std::string& value) {
     const bool on = value == "1" || value == "true";
     if (name == "upload-ms") {
@@ -114,6 +133,9 @@ bool setKnob(Knobs& knobs, const std::string& name, const std::string& value) {
         knobs.notice = on;
     } else if (name == "restore-banner") {
         knobs.restoreBanner = on;
+    } else if (name == "rename-class") {
+        if (value != "0" && value.find('=') == std::string::npos) return false;
+        knobs.renameClass = value == "0" ? std::string() : value;
     } else if (name == "zone-drift") {
         knobs.zoneDrift = value == "1" ? std::string("知识") : value == "0" ? std::string() : value;
     } else if (name == "zone-lock") {
@@ -181,7 +203,8 @@ void Site::routePages() {
                 case AccountState::Ok: break;
             }
             const bool today = atTodaysAddress && !now.movedUpload;
-            response.set_content(today ? todayUploadPageHtml(now) : uploadPageHtml(now), "text/html; charset=utf-8");
+            const std::string page = today ? todayUploadPageHtml(now) : uploadPageHtml(now);
+            response.set_content(withClassRenamed(page, now.renameClass), "text/html; charset=utf-8");
         };
     };
     server_.Get("/video/upload.html", uploadPage(false));

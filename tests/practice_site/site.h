@@ -35,6 +35,7 @@ struct Knobs {
     bool restoreBanner = false;   // today's page: a banner offers the form left unsent on a visit before
     std::string zoneDrift;        // today's page: the zone it picks by itself once the cover is set ("": none)
     std::string zoneLock;         // today's page: the zone it puts back at once after every choice ("": none)
+    std::string renameClass;      // "OLD=NEW": either page calls its class OLD NEW throughout ("": none)
 };
 
 // A submission the site took.
@@ -88,6 +89,10 @@ std::string todayUploadPageHtml(const Knobs& knobs);
 const std::string& loginPageHtml();
 const std::string& bannedPageHtml();
 const std::string& doneHtml();
+
+// The page with its class `from` called `to` everywhere: markup, style and script alike, so
+// the page works as before under the new name. `rename` is "from=to"; "" changes nothing.
+std::string withClassRenamed(const std::string& page, const std::string& rename);
 
 // The knobs the upload pages read as they load, as a JSON object.
 std::string knobsJson(const Knobs& knobs);

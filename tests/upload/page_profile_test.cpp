@@ -16,6 +16,8 @@ TEST(PageProfileTest, EveryRoleHasOneEntryPerLayoutAndTheBuiltInLayoutIsTodays) 
     std::set<std::tuple<int, std::string, unsigned>> seen;
     for (const ProfileEntry& entry : pageProfileTable()) {
         EXPECT_NE(entry.layouts & kBothLayouts, 0u) << entry.role;
+        // The page check tells a missing element from one that is not there yet by this.
+        EXPECT_NE(entry.appears, PageMoment::Unstated) << entry.role << " does not say when it is on the page";
         for (unsigned layout : {kCurrentLayout, kClassicLayout})
             if (entry.layouts & layout)
                 EXPECT_TRUE(seen.insert({static_cast<int>(entry.kind), entry.role, layout}).second) << entry.role;
