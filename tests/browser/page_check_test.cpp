@@ -80,7 +80,7 @@ TEST_F(PageCheckTest, EveryRoleOfEitherLayoutMatchesOrShowsOnlyLater) {
         std::vector<std::pair<const char*, const char*>> later;  // roles not there yet, and why
     };
     const Case cases[] = {
-        {kClassicPage, "", "", SiteLayout::Classic,
+        {kClassicPage, "[page]\r\nlayout=classic\r\n", "", SiteLayout::Classic,
          {role::kOriginality, role::kTitle, role::kZoneOpener, role::kZone, role::kTagInput, role::kDescription,
           role::kSubmit},
          {{role::kSubZone, "点击或选择后才出现"}, {role::kSystemCover, "上传文件后才出现"},
@@ -131,6 +131,7 @@ TEST_F(PageCheckTest, EveryRoleOfEitherLayoutMatchesOrShowsOnlyLater) {
 // the candidate added there matches on the next check, with the same profile source.
 TEST_F(PageCheckTest, ARenamedClassIsUnmatchedUntilPageIniAddsACandidate) {
     site_.setKnobs("rename-class=select-box-v2-controller%3Dzone-picker");
+    dir_.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
     useUploadPage(kClassicPage);
     const PageCheck before = check();
     ASSERT_TRUE(before.shown) << before.failure;
@@ -143,7 +144,8 @@ TEST_F(PageCheckTest, ARenamedClassIsUnmatchedUntilPageIniAddsACandidate) {
     EXPECT_NE(report.find("中要修改的行：\n  [selectors] zone_opener=.select-box-v2-controller\n"), std::string::npos)
         << report;
 
-    dir_.write("data/page.ini", "[selectors]\r\nzone_opener=.select-box-v2-controller || .zone-picker\r\n");
+    dir_.write("data/page.ini",
+               "[page]\r\nlayout=classic\r\n[selectors]\r\nzone_opener=.select-box-v2-controller || .zone-picker\r\n");
     const PageCheck after = check();
     ASSERT_TRUE(after.shown) << after.failure;
     EXPECT_EQ(after.countOf(RoleFinding::Missing), 0);
@@ -158,6 +160,7 @@ TEST_F(PageCheckTest, ARenamedClassIsUnmatchedUntilPageIniAddsACandidate) {
 // A browser that shows the sign-in page is not checked, and says why.
 TEST_F(PageCheckTest, ASignedOutAccountIsNotChecked) {
     site_.setAccountState("login");
+    dir_.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
     useUploadPage(kClassicPage);
     const PageCheck result = check();
     EXPECT_FALSE(result.shown);

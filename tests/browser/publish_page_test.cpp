@@ -28,7 +28,7 @@ TEST(PracticeUploadPage, ZoneRefreshReadsTheBuiltInCatalogue) {
     StopSignal stop;
     Waiter waiter(clock, stop);
 
-    EXPECT_EQ(refreshCategories({automation, window, clipboard, dir.path()}, handle, waiter),
+    EXPECT_EQ(refreshCategories({automation, window, clipboard, dir.path(), {}, classicPageProfiles()}, handle, waiter),
               RefreshOutcome::ReadFromPage);
     automation.form_close_browser(handle);
 

@@ -20,6 +20,7 @@ protected:
         fs::create_directories(dir.path() / "data");
         std::ofstream(dir.path() / "data" / "endpoints.ini") << "[site]\r\nupload=" << site.url("/video/upload.html")
                                                              << "\r\nlogin=" << site.url("/login") << "\r\n";
+        std::ofstream(dir.path() / "data" / "page.ini") << "[page]\r\nlayout=classic\r\n";
         WindowTest::SetUp();
     }
     void TearDown() override {
