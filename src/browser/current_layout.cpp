@@ -335,6 +335,9 @@ struct FieldCheck {
     std::function<std::string()> shown;
     std::string meant;
     std::function<bool()> setAgain;
+    // Where the page may show the choice elsewhere than the field read, a blank read proves
+    // nothing either way (the submit still refuses a missing one).
+    bool blankIsUnknown = false;
 };
 
 std::vector<FieldCheck> fieldChecks(PageWork& work) {
@@ -344,7 +347,7 @@ std::vector<FieldCheck> fieldChecks(PageWork& work) {
         checks.push_back({"标题", [&] { return work.readText(role::kTitle, work.position(role::kTitle)); },
                           titleForPage(job), [&] { return writeTitle(work); }});
     checks.push_back({"创作声明", [&] { return shownStatement(work); }, creationStatementOf(job),
-                      [&] { return setStatement(work); }});
+                      [&] { return setStatement(work); }, true});
     if (!job.zone.empty()) checks.push_back({"分区", [&] { return shownZone(work); }, job.zone, [&] { return setZone(work); }});
     const std::vector<std::string> tags = tagsForPage(job);
     checks.push_back({"标签", [&] { return joined(shownTags(work)); }, joined(tags), [&, tags] { return writeTags(work, tags); }});
@@ -363,7 +366,12 @@ bool readBackForm(PageWork& work) {
     work.title("核对表单");
     if (!closeOverlays(work)) return false;
     for (const FieldCheck& field : fieldChecks(work)) {
-        if (field.shown() == field.meant) continue;
+        const std::string first = field.shown();
+        if (first == field.meant) continue;
+        if (first.empty() && field.blankIsUnknown) {
+            work.trace().notes.push_back(std::string("核对时读不到") + field.name);
+            continue;
+        }
         work.trace().notes.push_back(std::string("核对时") + field.name + "与要求不符，已重新填写");
         // The page may change the field again a moment later, as it did before.
         if (!field.setAgain() || !work.wait(kSettleMs)) return false;
