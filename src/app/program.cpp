@@ -55,7 +55,7 @@ struct Program::Services {
     Services(Program& program)
         : profiles(pageProfilePath(program.programDir())),
           material(program.window_, program.accounts_, program.programDir()),
-          composer(program.window_, titles),
+          composer(program.window_, titles, {}, &profiles),
           automation(cdp::CdpAutomation::Options{(program.programDir() / "huancun").string()}),
           browser(BrowserSession::Services{automation, program.window_, program.desktop_.dialogs, program.clock_,
                                            program.programDir().string(), loadSiteAddresses(program.programDir()),

@@ -66,6 +66,7 @@ const std::vector<ProfileEntry>& pageProfileTable() {
         {K::Selector, role::kZoneOpener, ".video-human-type .select-controller", "zone drop-down opener", kCurrentLayout, M::AfterVideo},
         {K::Selector, role::kZone, ".pre-item-content", "zone entries", kClassicLayout, M::OnLoad},
         {K::Selector, role::kZone, ".video-human-type .drop-list-v2-item", "zone entries, each with its name as title", kCurrentLayout, M::AfterVideo},
+        {K::Selector, role::kZoneName, ".video-human-type .drop-list-v2-item p.item-cont-main", "zone names, one in each zone entry, read by the zone refresh", kCurrentLayout, M::AfterVideo},
         {K::Selector, role::kZoneValue, ".video-human-type .select-item-cont", "zone shown as chosen", kCurrentLayout, M::AfterVideo},
         {K::Selector, role::kZoneChosen, ".video-human-type .drop-list-v2-item-selected", "chosen entry of the zone list", kCurrentLayout, M::AfterVideo},
         {K::Selector, role::kSubZone, ".item-main", "sub-zone entries of the open zone", kClassicLayout, M::AfterAction},

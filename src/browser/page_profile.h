@@ -99,6 +99,7 @@ inline constexpr const char* kStatementOpener = "statement_opener";
 inline constexpr const char* kStatementOption = "statement_option";
 inline constexpr const char* kZoneValue = "zone_value";
 inline constexpr const char* kZoneChosen = "zone_chosen";
+inline constexpr const char* kZoneName = "zone_name";
 inline constexpr const char* kTagChip = "tag_chip";
 inline constexpr const char* kTagChipRemove = "tag_chip_remove";
 inline constexpr const char* kTagsLeft = "tags_left";

@@ -45,20 +45,29 @@ struct CategoryRefreshServices {
     std::filesystem::path programDir;
     // Runs the refill of the lists away from the caller's thread; empty: runs it in place.
     std::function<void(std::function<void()>)> runInBackground{};
-    // The page facts, read again from their file for each refresh; the built-in ones when null.
+    // The page facts, read again from their file for each refresh; when null, programDir's
+    // page.ini is read.
     PageProfileSource* profiles = nullptr;
 };
 
-enum class RefreshOutcome { ReadFromPage, Interrupted, ListsRefilled };
+enum class RefreshOutcome { ReadFromPage, Interrupted, ListsRefilled, NothingRead };
 
-// Reads the catalogue from the page and puts it on the clipboard and into the category
-// file (GBK). The drop-down lists are left alone. Interrupted when the reading was cut short:
-// the clipboard and the file are then left as they were.
+// Opens the zone list of today's upload page showing in browser `handle`, reads the name of
+// every entry in the page's order and closes the list again. Nothing when Stop was requested
+// or the browser went away; no names when the entries or their names matched nothing.
+std::optional<std::vector<std::string>> collectFlatZonesFromPage(BrowserAutomation& automation, int handle,
+                                                                 Waiter& waiter, const PageProfile& profile);
+
+// Reads the catalogue from the page into the category file (GBK). On the classic page the
+// catalogue goes on the clipboard too and the drop-down lists are left alone; on today's page
+// the zone list takes the names read, keeping the zone chosen when the page still has it.
+// Interrupted when the reading was cut short, NothingRead when today's page showed no zone
+// names: the clipboard, the file and the lists are then left as they were.
 RefreshOutcome readCategoriesFromPage(const CategoryRefreshServices& services, int handle, Waiter& waiter);
 
 // "刷新分类": with the upload page's zone drop-down showing, reads the catalogue from the
-// page (see readCategoriesFromPage); otherwise refills the lists from the built-in catalogue
-// and the saved selection.
+// page (see readCategoriesFromPage); otherwise refills the lists of the layout in force from
+// what the program knows and the saved selection.
 // The page is read on the calling thread and takes about a second per zone.
 RefreshOutcome refreshCategories(const CategoryRefreshServices& services, int handle, Waiter& waiter);
 

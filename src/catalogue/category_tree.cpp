@@ -26,6 +26,12 @@ constexpr std::string_view kBuiltInCatalogue =
     "++电视剧--国产剧--海外剧++\r\n"
     "++电影--其他国家--欧美电影--日本电影--国产电影++";
 
+constexpr std::string_view kBuiltInFlatZones =
+    "++影视++\r\n++娱乐++\r\n++音乐++\r\n++舞蹈++\r\n++动画++\r\n++绘画++\r\n++鬼畜++\r\n++游戏++\r\n"
+    "++资讯++\r\n++知识++\r\n++人工智能++\r\n++科技数码++\r\n++汽车++\r\n++时尚美妆++\r\n++家装房产++\r\n"
+    "++户外潮流++\r\n++健身++\r\n++体育运动++\r\n++手工++\r\n++美食++\r\n++小剧场++\r\n++旅游出行++\r\n"
+    "++三农++\r\n++动物++\r\n++亲子++\r\n++健康++\r\n++情感++\r\n++vlog++\r\n++生活兴趣++\r\n++生活经验++";
+
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -40,6 +46,11 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 
 const CategoryTree& CategoryTree::builtIn() {
     static const CategoryTree tree = parse(kBuiltInCatalogue);
+    return tree;
+}
+
+const CategoryTree& CategoryTree::builtInFlat() {
+    static const CategoryTree tree = parse(kBuiltInFlatZones);
     return tree;
 }
 

@@ -24,6 +24,8 @@ public:
 
     // The catalogue built into the program: 18 zones, 89 sub-zones.
     static const CategoryTree& builtIn();
+    // Today's upload page's zones built into the program: 30, with no sub-zones.
+    static const CategoryTree& builtInFlat();
     // Reads the text form; lines that are not "++...++" are skipped.
     static CategoryTree parse(std::string_view text);
 
@@ -31,6 +33,8 @@ public:
     // The zone of that name, or nullptr.
     const Zone* findZone(std::string_view name) const;
     std::size_t subZoneCount() const;
+    // Zones without sub-zones, as today's upload page lists them (and none at all).
+    bool flat() const { return subZoneCount() == 0; }
 
     // One line per zone; every line ends in CR LF when `finalLineBreak`, else all but the last.
     std::string text(bool finalLineBreak) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "browser/current_layout.h"
 #include "engine/file_listing.h"
 #include "engine/file_moves.h"
 #include "engine/video_material.h"
@@ -53,8 +54,12 @@ std::vector<std::string> splitAtPlus(const std::string& text) {
     return pieces;
 }
 
-JobComposerImpl::JobComposerImpl(WindowState& window, TitlePool& titles, Draw draw)
-    : window_(window), settings_(window), titles_(titles), draw_(draw ? std::move(draw) : Draw(randomInclusive)) {}
+JobComposerImpl::JobComposerImpl(WindowState& window, TitlePool& titles, Draw draw, PageProfileSource* profiles)
+    : window_(window),
+      settings_(window),
+      titles_(titles),
+      draw_(draw ? std::move(draw) : Draw(randomInclusive)),
+      profiles_(profiles) {}
 
 std::string JobComposerImpl::drawFrom(const std::vector<std::string>& files) {
     const int last = static_cast<int>(files.size()) - 1;
@@ -77,7 +82,25 @@ UploadJob JobComposerImpl::composeJob(const JobAccount& account, const std::stri
     job.cover = coverFor(videoPath);
     job.description = description(job);
     composeTitle(job);
+    if (layoutOfJob() == SiteLayout::Current) composeForCurrentPage(job);
     return job;
+}
+
+SiteLayout JobComposerImpl::layoutOfJob() const {
+    return profiles_ ? profiles_->reload()->layout() : SiteLayout::Classic;
+}
+
+// Today's page has one flat zone list, chosen by name, and carries self-made versus repost in
+// its creation statement; the repost source input appears only with the repost statement.
+void JobComposerImpl::composeForCurrentPage(UploadJob& job) {
+    job.subZoneIndex = -1;
+    job.subZone.clear();
+    job.creationStatement = chosenItem(settings_.组合框_创作声明).second;
+    if (job.creationStatement.empty()) job.creationStatement = kPlainStatement;
+    if (settings_.单选框_转载.selected()) job.creationStatement = kRepostStatement;
+    if (job.creationStatement != kRepostStatement) return;
+    job.originality = Originality::Repost;
+    job.repostSource = settings_.编辑框_转载说明.text();
 }
 
 void JobComposerImpl::giveBack(const UploadJob& job) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/page_profile.h"
 #include "engine/run_services.h"
 #include "engine/title_pool.h"
 #include "settings/run_settings.h"
@@ -27,8 +28,9 @@ public:
     using Draw = std::function<int(int, int)>;
 
     // `titles` is the program's one title pool; `draw` is every random choice here
-    // (inclusive bounds), randomInclusive unless a test fixes it.
-    JobComposerImpl(WindowState& window, TitlePool& titles, Draw draw = {});
+    // (inclusive bounds), randomInclusive unless a test fixes it. `profiles` tells which
+    // upload page each job is for, read again for each job; without it, the classic page.
+    JobComposerImpl(WindowState& window, TitlePool& titles, Draw draw = {}, PageProfileSource* profiles = nullptr);
 
     UploadJob composeJob(const JobAccount& account, const std::string& videoPath) override;
     void giveBack(const UploadJob& job) override;
@@ -43,6 +45,8 @@ public:
 
 private:
     void composeTitle(UploadJob& job);
+    SiteLayout layoutOfJob() const;
+    void composeForCurrentPage(UploadJob& job);
     void composeTags(UploadJob& job);
     CoverChoice coverFor(const std::string& video);
     std::optional<std::string> description(const UploadJob& job);
@@ -54,6 +58,7 @@ private:
     RunSettings settings_;
     TitlePool& titles_;
     Draw draw_;
+    PageProfileSource* profiles_;
 };
 
 }  // namespace clipmill

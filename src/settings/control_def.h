@@ -50,7 +50,8 @@ struct ControlDef {
     bool number = false;
     int spinMin = 0;  // spinMin < spinMax: the field has a spinner with that range
     int spinMax = 0;
-    // Tab controls: page names in order. Lists: column headers and widths.
+    // Tab controls: page names in order. Lists: column headers and widths. Drop-downs: the
+    // items they always offer, the first chosen at start; none for lists filled at run time.
     std::vector<std::string> items{};
     std::vector<int> widths{};
     // A number field that sits over a run of spaces in another control's caption names that

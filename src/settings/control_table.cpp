@@ -83,6 +83,10 @@ std::vector<ControlDef> buildTable() {
         {.name = "单选框_转载", .kind = K::RadioButton, .parent = "原创标签和分类", .geometry = {72, 72, 124, 20},
          .caption = "转载    转载说明：", .radioGroup = "originality"},
         {.name = "编辑框_转载说明", .kind = K::TextField, .parent = "原创标签和分类", .geometry = {200, 70, 300, 24}},
+        {.name = "标签_创作声明", .kind = K::Label, .parent = "原创标签和分类", .geometry = {12, 110, 64, 20},
+         .caption = "创作声明："},
+        {.name = kStatementList, .kind = K::DropDown, .parent = "原创标签和分类", .geometry = {80, 108, 264, 24},
+         .items = creationStatements()},
 
         // Page "主界面" > "标题设置"
         {.name = "标题设置", .kind = K::TabPage, .parent = "选择夹2", .geometry = {0, 0, 568, 163},
@@ -281,6 +285,13 @@ std::vector<ControlDef> buildTable() {
 }
 
 }  // namespace
+
+const std::vector<std::string>& creationStatements() {
+    static const std::vector<std::string> statements = {
+        "内容无需标注", "含AI生成内容", "含虚构演绎内容", "内容含营销信息", "个人观点，仅供参考", "内容为转载",
+        "内容为自制：未经作者允许，禁止转载"};
+    return statements;
+}
 
 const std::vector<ControlDef>& controlTable() {
     static const std::vector<ControlDef> table = buildTable();

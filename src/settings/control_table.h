@@ -8,6 +8,11 @@
 namespace clipmill {
 
 inline constexpr const char* kMainWindowName = "窗口_主窗口";
+inline constexpr const char* kStatementList = "组合框_创作声明";
+
+// The creation statements the upload page offers, in its order; the first is the one chosen
+// until the user picks another.
+const std::vector<std::string>& creationStatements();
 
 // Every control of the main window, in window order: the window, the outer tab control, then
 // page by page and group by group, then the account list group, the top buttons, the status

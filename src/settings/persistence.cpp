@@ -112,6 +112,10 @@ void saveCategorySelection(const WindowState& window, IniFile& ini) {
     ini.setValue(kCategorySection, kSubZoneIndexKey, std::to_string(window.index("组合框2")));
 }
 
+void saveStatementChoice(const WindowState& window, IniFile& ini) {
+    ini.setValue(kCategorySection, kStatementIndexKey, std::to_string(window.index(kStatementList)));
+}
+
 void restoreTextFields(WindowState& window, const IniFile& ini) {
     for (const ControlDef* field : controlsOfKind(ControlKind::TextField)) {
         const std::string stored = ini.value(kTextFieldSection, field->name, "");
@@ -126,12 +130,20 @@ void restoreRadioButtons(WindowState& window, const IniFile& ini) {
     }
 }
 
+void restoreStatementChoice(WindowState& window, const IniFile& ini) {
+    const std::optional<std::string> stored = ini.value(kCategorySection, kStatementIndexKey);
+    if (!stored) return;
+    const int index = parseWholeNumber(*stored);
+    if (index >= 0 && index < static_cast<int>(window.items(kStatementList).size())) window.setIndex(kStatementList, index);
+}
+
 bool saveSettings(const WindowState& window, const std::filesystem::path& programDir, SaveMoment moment) {
     return updateSettingsFile(programDir, [&](IniFile& ini) {
         saveTextFields(window, ini);
         saveRadioButtons(window, ini);
         if (moment != SaveMoment::WindowDestroyed) saveDropDowns(window, ini);
         if (moment != SaveMoment::CloseButton) saveCategorySelection(window, ini);
+        saveStatementChoice(window, ini);
     });
 }
 
@@ -139,6 +151,7 @@ void restoreSettings(WindowState& window, const std::filesystem::path& programDi
     const IniFile ini = loadSettingsFile(programDir);
     restoreTextFields(window, ini);
     restoreRadioButtons(window, ini);
+    restoreStatementChoice(window, ini);
 }
 
 CategorySelection loadCategorySelection(const std::filesystem::path& programDir) {

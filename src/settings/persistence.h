@@ -15,6 +15,7 @@ inline constexpr const char* kDropDownSection = "组合框";
 inline constexpr const char* kCategorySection = "pz";
 inline constexpr const char* kZoneIndexKey = "f1";
 inline constexpr const char* kSubZoneIndexKey = "f2";
+inline constexpr const char* kStatementIndexKey = "f3";
 
 // programDir/data/setsoft.ini; the data folder is created when it is missing.
 std::filesystem::path settingsFilePath(const std::filesystem::path& programDir);
@@ -33,10 +34,14 @@ void saveTextFields(const WindowState& window, IniFile& ini);
 void saveRadioButtons(const WindowState& window, IniFile& ini);
 void saveDropDowns(const WindowState& window, IniFile& ini);
 void saveCategorySelection(const WindowState& window, IniFile& ini);
+// The creation statement chosen, as its index in section pz.
+void saveStatementChoice(const WindowState& window, IniFile& ini);
 // A missing or empty value leaves the control as it is.
 void restoreTextFields(WindowState& window, const IniFile& ini);
 // "假" clears a radio button, any other non-empty value selects it.
 void restoreRadioButtons(WindowState& window, const IniFile& ini);
+// A saved index the statement list has chooses that statement; anything else leaves it.
+void restoreStatementChoice(WindowState& window, const IniFile& ini);
 
 // The moments the settings are saved; each reads the file once and writes it once.
 enum class SaveMoment {
@@ -44,11 +49,13 @@ enum class SaveMoment {
     CloseButton,      // "关闭软件": texts, radio buttons, drop-downs
     WindowDestroyed,  // closed from the title bar: texts, radio buttons, zone selection
 };
+// Every moment also saves the creation statement chosen.
 // The file written is its owner's alone (0600). False when it could not be written, or is there
 // but could not be read (it is then left as it is); "保存设置" reports success either way.
 bool saveSettings(const WindowState& window, const std::filesystem::path& programDir, SaveMoment moment);
 
-// Restores the texts, then the radio buttons, from the settings file when the window is made.
+// Restores the texts, then the radio buttons, then the creation statement, from the settings
+// file when the window is made.
 void restoreSettings(WindowState& window, const std::filesystem::path& programDir);
 
 // The saved zone and sub-zone indexes; a missing or non-numeric value counts as 0.

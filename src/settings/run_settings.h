@@ -98,6 +98,7 @@ public:
     CLIPMILL_SETTING(RadioSetting, 单选框_自制);
     CLIPMILL_SETTING(RadioSetting, 单选框_转载);
     CLIPMILL_SETTING(TextSetting, 编辑框_转载说明);
+    CLIPMILL_SETTING(DropDownSetting, 组合框_创作声明);
     CLIPMILL_SETTING(RadioSetting, 单选框_视频文件名);
     CLIPMILL_SETTING(RadioSetting, 单选框_标题库);
     CLIPMILL_SETTING(RadioSetting, 单选框_系统封面);

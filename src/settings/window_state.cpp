@@ -34,6 +34,10 @@ WindowState::WindowState(const std::vector<ControlDef>& controls) {
         v.caption = def.caption;
         v.enabled = def.enabled;
         if (def.kind == ControlKind::StatusBar) v.parts.resize(def.widths.size() + 1);
+        if (def.kind == ControlKind::DropDown && !def.items.empty()) {
+            for (const std::string& item : def.items) v.items.push_back({item, 0});
+            v.index = 0;
+        }
         values_[def.name] = std::move(v);
     }
 }

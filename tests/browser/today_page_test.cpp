@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "browser/cdp/cdp_automation.h"
+#include "catalogue/category_lists.h"
+#include "catalogue/category_refresh.h"
 #include "fixtures/browser_test_support.h"
+#include "fixtures/held_clipboard.h"
 #include "fixtures/poll_until.h"
 #include "fixtures/temp_dir.h"
+#include "settings/control_table.h"
+#include "support/gbk.h"
 
 // The practice site's copy of the upload page the site serves today, driven as a person
 // would drive it, and what the site recorded of the submission.
@@ -355,6 +360,45 @@ TEST_F(TodayPage, TheZoneKnobChangesTheZoneOnceAndTheCaptchaHoldsTheFirstSubmit)
     EXPECT_EQ(member(line["fields"], "zone"), "美食");
     EXPECT_EQ(member(line["fields"], "coverSource"), "frame 5");
     EXPECT_EQ(member(line["fields"], "statement"), "内容为自制：未经作者允许，禁止转载");
+}
+
+// "刷新分类" on today's page reads its flat zone list by name into the zone list and the
+// category file, keeps the zone the user had chosen, and leaves the page's own choice and
+// the list closed as it found them.
+TEST_F(TodayPage, TheZoneRefreshReadsTheFlatListIntoTheWindowAndTheCategoryFile) {
+    open("upload-ms=0");
+    handOverVideo("分区.mp4");
+    dir.write("prog/data/page.ini", "[page]\r\nlayout=current\r\n");
+    dir.write("prog/data/fenlei.txt", utf8ToGbk("++vlog++\r\n++知识++\r\n"));
+    WindowState window(controlTable());
+    fillCategoryLists(window, dir.path() / "prog");
+    ASSERT_EQ(window.items(kZoneList).size(), 2u);
+    HeldClipboard clipboard;
+    clipboard.setText("untouched");
+    StopSignal stop;
+    SystemClock clock;
+    Waiter waiter(clock, stop);
+    PageProfileSource profiles(dir.path() / "prog/data/page.ini");
+
+    CategoryRefreshServices services{*automation, window, clipboard, dir.path() / "prog", {}, &profiles};
+    ASSERT_EQ(refreshCategories(services, handle, waiter), RefreshOutcome::ReadFromPage);
+
+    const std::vector<std::string> pageOrder = {
+        "影视", "娱乐", "音乐", "舞蹈", "动画", "绘画", "鬼畜", "游戏", "资讯", "知识",
+        "人工智能", "科技数码", "汽车", "时尚美妆", "家装房产", "户外潮流", "健身", "体育运动", "手工", "美食",
+        "小剧场", "旅游出行", "三农", "动物", "亲子", "健康", "情感", "vlog", "生活兴趣", "生活经验"};
+    std::vector<std::string> shown;
+    std::string file;
+    for (const DropDownItem& item : window.items(kZoneList)) shown.push_back(item.text);
+    for (const std::string& zone : pageOrder) file += "++" + zone + "++\r\n";
+    EXPECT_EQ(shown, pageOrder);
+    EXPECT_EQ(window.index(kZoneList), 27) << "vlog stays chosen";
+    EXPECT_TRUE(window.items(kSubZoneList).empty());
+    EXPECT_FALSE(window.enabled(kSubZoneList));
+    EXPECT_EQ(dir.read("prog/data/fenlei.txt"), utf8ToGbk(file));
+    EXPECT_EQ(clipboard.text(), "untouched");
+    EXPECT_EQ(count(".drop-list-v2.open"), 0);
+    EXPECT_EQ(text(kZoneNow), "生活兴趣");
 }
 
 }  // namespace

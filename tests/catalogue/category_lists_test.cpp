@@ -75,6 +75,7 @@ TEST(FillCategoryLists, SelectsTheSavedZoneAndSubZone) {
 
 TEST(FillCategoryLists, ReadsTheSelectionFromTheSettingsFile) {
     testing::TempDir dir;
+    dir.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
     WindowState window(controlTable());
     fillCategoryLists(window, dir.path());
     EXPECT_EQ(selected(window).subZone, "日常") << "no settings file";
@@ -96,9 +97,91 @@ TEST(ShowSubZones, FollowsTheSelectedZone) {
     EXPECT_EQ(window.index(kSubZoneList), -1);
 }
 
+std::vector<std::string> zoneNamesShown(const WindowState& window) {
+    std::vector<std::string> names;
+    for (const DropDownItem& item : window.items(kZoneList)) names.push_back(item.text);
+    return names;
+}
+
+const std::vector<std::string> kTodaysZones = {
+    "影视", "娱乐", "音乐", "舞蹈", "动画", "绘画", "鬼畜", "游戏", "资讯", "知识",
+    "人工智能", "科技数码", "汽车", "时尚美妆", "家装房产", "户外潮流", "健身", "体育运动", "手工", "美食",
+    "小剧场", "旅游出行", "三农", "动物", "亲子", "健康", "情感", "vlog", "生活兴趣", "生活经验"};
+
+// The layout in page.ini decides what the lists hold when the program starts. Today's page
+// has one flat list: the one the last refresh wrote, else the built-in one; a catalogue with
+// sub-zones in the file is the classic page's and is not taken for it.
+TEST(FillCategoryLists, ShowTheListsOfTheLayoutInForce) {
+    const std::string flatFile = "++知识++\r\n++vlog++\r\n";
+    const std::string treeFile = "++生活--日常++\r\n++游戏--单机游戏--网络游戏++\r\n";
+    struct Case {
+        std::string layout;
+        std::string file;  // data/fenlei.txt, UTF-8; "" for none
+        std::string saved;
+        std::vector<std::string> zones;
+        std::string zone;
+        std::string subZone;
+    };
+    const std::vector<Case> cases = {
+        {"current", "", "f1=3\r\nf2=5", kTodaysZones, "舞蹈", "<none>"},
+        {"current", "", "f1=30", kTodaysZones, "影视", "<none>"},  // beyond the list: the first
+        {"current", "", "f1=-1", kTodaysZones, "影视", "<none>"},
+        {"current", flatFile, "f1=1", {"知识", "vlog"}, "vlog", "<none>"},
+        {"current", treeFile, "f1=1", kTodaysZones, "娱乐", "<none>"},
+        {"classic", flatFile, "f1=1\r\nf2=3", {}, "游戏", "电子竞技"},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        dir.write("data/page.ini", "[page]\r\nlayout=" + c.layout + "\r\n");
+        dir.write("data/setsoft.ini", "[pz]\r\n" + c.saved + "\r\n");
+        if (!c.file.empty()) dir.write("data/fenlei.txt", utf8ToGbk(c.file));
+        WindowState window(controlTable());
+        fillCategoryLists(window, dir.path());
+        const std::string label = c.layout + " " + c.saved + " " + c.file;
+        if (c.layout == "current") EXPECT_EQ(zoneNamesShown(window), c.zones) << label;
+        if (c.layout == "classic") EXPECT_EQ(window.items(kZoneList).size(), 18u) << label;
+        EXPECT_EQ(selected(window).zone, c.zone) << label;
+        EXPECT_EQ(selected(window).subZone, c.subZone) << label;
+        EXPECT_EQ(window.enabled(kSubZoneList), c.layout == "classic") << label;
+        if (c.layout == "classic") continue;
+        EXPECT_EQ(window.items(kSubZoneList).size(), 0u) << label;
+        // 影视 is a classic zone too: choosing it on today's list still brings no sub-zones.
+        window.setIndex(kZoneList, 0);
+        showSubZones(window);
+        EXPECT_EQ(window.items(kSubZoneList).size(), 0u) << label;
+        EXPECT_EQ(window.index(kSubZoneList), -1) << label;
+    }
+}
+
+// page.ini switched back to the classic page between two fills: the sub-zones return.
+TEST(FillCategoryLists, TheClassicListsComeBackAfterTodaysPage) {
+    testing::TempDir dir;
+    dir.write("data/page.ini", "[page]\r\nlayout=current\r\n");
+    WindowState window(controlTable());
+    fillCategoryLists(window, dir.path());
+    ASSERT_FALSE(window.enabled(kSubZoneList));
+    dir.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
+    fillCategoryLists(window, dir.path());
+    EXPECT_TRUE(window.enabled(kSubZoneList));
+    EXPECT_EQ(selected(window).zone, "生活");
+    EXPECT_EQ(selected(window).subZone, "日常");
+}
+
+// "刷新分类" in browser 7 with the page facts of dir's page.ini and a clock that does not wait.
+RefreshOutcome refreshWithPageIni(testing::RecordingAutomation& browser, WindowState& window, Clipboard& clipboard,
+                                  const testing::TempDir& dir) {
+    PageProfileSource profiles(dir.path() / "data/page.ini");
+    CategoryRefreshServices services{browser, window, clipboard, dir.path(), {}, &profiles};
+    StopSignal stop;
+    FakeClock clock;
+    Waiter waiter(clock, stop);
+    return refreshCategories(services, 7, waiter);
+}
+
 TEST(RefreshCategories, AwayFromTheUploadPageReturnsTheListsToTheSavedSelection) {
     testing::TempDir dir;
     dir.write("data/setsoft.ini", "[pz]\r\nf1=1\r\nf2=3\r\n");
+    dir.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
     WindowState window(controlTable());
     fillCategoryLists(window, CategorySelection{5, 1});
     testing::RecordingAutomation browser;
@@ -134,6 +217,7 @@ TEST(RefreshCategories, AReadingCutShortWritesNeitherTheFileNorTheClipboard) {
     for (const Cut cut : {Cut::Stopped, Cut::BrowserGone}) {
         testing::TempDir dir;
         dir.write("data/fenlei.txt", "old");
+        dir.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
         WindowState window(controlTable());
         testing::RecordingAutomation browser;
         browser.scriptPresence(".select-box-v2-controller", {1});
@@ -162,7 +246,7 @@ TEST(RefreshCategories, AReadingCutShortWritesNeitherTheFileNorTheClipboard) {
 // page is read, its entries counted once.
 TEST(RefreshCategories, ReadsThroughTheFirstCandidateThatMatches) {
     testing::TempDir dir;
-    dir.write("data/page.ini", "[selectors]\r\nzone_opener=.old-opener || .select-box-v2-controller\r\n"
+    dir.write("data/page.ini", "[page]\r\nlayout=classic\r\n[selectors]\r\nzone_opener=.old-opener || .select-box-v2-controller\r\n"
                                "zone=.old-zone || .pre-item-content\r\nsub_zone_panel=.old-panel||.panel\r\n");
     WindowState window(controlTable());
     testing::RecordingAutomation browser;
@@ -171,12 +255,7 @@ TEST(RefreshCategories, ReadsThroughTheFirstCandidateThatMatches) {
     browser.scriptCount(".panel", 1);
     browser.scriptText(".pre-item-content", {"生活", "游戏"});
     testing::HeldClipboard clipboard;
-    PageProfileSource profiles(dir.path() / "data/page.ini", SiteLayout::Classic);
-    CategoryRefreshServices services{browser, window, clipboard, dir.path(), {}, &profiles};
-    StopSignal stop;
-    FakeClock clock;
-    Waiter waiter(clock, stop);
-    EXPECT_EQ(refreshCategories(services, 7, waiter), RefreshOutcome::ReadFromPage);
+    EXPECT_EQ(refreshWithPageIni(browser, window, clipboard, dir), RefreshOutcome::ReadFromPage);
     EXPECT_EQ(browser.callsStartingWith("click"),
               (std::vector<std::string>{"click .select-box-v2-controller @0", "click .pre-item-content @2",
                                         "click .pre-item-content @3"}));
@@ -184,6 +263,24 @@ TEST(RefreshCategories, ReadsThroughTheFirstCandidateThatMatches) {
     EXPECT_EQ(browser.callsStartingWith("count? .pre-item-content").size(), 1u);
     EXPECT_EQ(browser.callsStartingWith("exists?").size(), 0u);
     for (const char* zone : {"生活", "游戏"}) EXPECT_NE(clipboard.text().find(zone), std::string::npos) << clipboard.text();
+}
+
+// Today's page showing a zone list whose names cannot be read (a renamed class): the lists
+// and the file the last good refresh left stay, rather than an empty zone list.
+TEST(RefreshCategories, TodaysPageWithoutReadableZoneNamesChangesNothing) {
+    testing::TempDir dir;
+    dir.write("data/page.ini", "[page]\r\nlayout=current\r\n");
+    dir.write("data/fenlei.txt", utf8ToGbk("++知识++\r\n"));
+    WindowState window(controlTable());
+    fillCategoryLists(window, dir.path());
+    testing::RecordingAutomation browser;
+    browser.scriptPresence(".video-human-type .select-controller", {1});
+    browser.scriptCount(".video-human-type .drop-list-v2-item", 3);
+    browser.scriptMissing(".video-human-type .drop-list-v2-item p.item-cont-main");
+    testing::HeldClipboard clipboard;
+    EXPECT_EQ(refreshWithPageIni(browser, window, clipboard, dir), RefreshOutcome::NothingRead);
+    EXPECT_EQ(dir.read("data/fenlei.txt"), utf8ToGbk("++知识++\r\n"));
+    EXPECT_EQ(zoneNamesShown(window), std::vector<std::string>{"知识"});
 }
 
 TEST(SubZoneNamesInHtml, TakesTheTextAfterEachMarkerUpToTheNextParagraphEnd) {

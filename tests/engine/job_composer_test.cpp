@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "browser/page_profile.h"
 #include "engine/scripted_draw.h"
 #include "fixtures/temp_dir.h"
 #include "settings/control_table.h"
@@ -297,6 +298,56 @@ TEST(ComposeJob, TakesOriginalityAndZoneFromTheWindow) {
     EXPECT_EQ(job.zone, "游戏");
     EXPECT_EQ(job.subZoneIndex, -1);
     EXPECT_EQ(job.subZone, "");
+}
+
+// Which upload page the job is for comes from page.ini. Today's page takes the statement by
+// its text and the zone by its name from one flat list; the classic page's job stays as it was.
+TEST(ComposeJob, TakesTheStatementAndTheZoneAsThePageOfTheLayoutWantsThem) {
+    struct Case {
+        const char* layout;
+        const char* radio;
+        int statement;  // index in the statement list
+        const char* expectedStatement;
+        Originality expectedOriginality;
+        const char* expectedSubZone;
+    };
+    const std::vector<Case> cases = {
+        {"current", "单选框_自制", 0, "内容无需标注", Originality::SelfMade, ""},
+        {"current", "单选框_自制", 1, "含AI生成内容", Originality::SelfMade, ""},
+        {"current", "单选框_自制", 2, "含虚构演绎内容", Originality::SelfMade, ""},
+        {"current", "单选框_自制", 3, "内容含营销信息", Originality::SelfMade, ""},
+        {"current", "单选框_自制", 4, "个人观点，仅供参考", Originality::SelfMade, ""},
+        {"current", "单选框_自制", 6, "内容为自制：未经作者允许，禁止转载", Originality::SelfMade, ""},
+        // The repost statement is a repost whichever way it was chosen, and the source goes with it.
+        {"current", "单选框_自制", 5, "内容为转载", Originality::Repost, ""},
+        {"current", "单选框_转载", 2, "内容为转载", Originality::Repost, ""},
+        {"current", "单选框_转载", -1, "内容为转载", Originality::Repost, ""},
+        {"current", "单选框_自制", -1, "内容无需标注", Originality::SelfMade, ""},
+        {"classic", "单选框_自制", 5, "", Originality::SelfMade, "单机游戏"},
+        {"classic", "单选框_转载", 1, "", Originality::Repost, "单机游戏"},
+    };
+    for (const Case& c : cases) {
+        ComposerFixture f;
+        f.dir.write("data/page.ini", std::string("[page]\r\nlayout=") + c.layout + "\r\n");
+        PageProfileSource profiles(f.dir.path() / "data/page.ini");
+        JobComposerImpl composer(f.window, f.pool, f.draw.function(), &profiles);
+        f.window.setItems("组合框1", {{"影视", 0}, {"娱乐", 0}, {"音乐", 0}, {"舞蹈", 0}});
+        f.window.setIndex("组合框1", 3);
+        f.window.setItems("组合框2", {{"单机游戏", 0}});
+        f.window.setIndex("组合框2", 0);
+        f.window.setChecked(c.radio, true);
+        f.window.setText("编辑框_转载说明", "转自某站");
+        f.window.setIndex("组合框_创作声明", c.statement);
+        const UploadJob job = composer.composeJob({"7", "N"}, "/d/m/abc.mp4");
+        const std::string label = std::string(c.layout) + " " + c.radio + " " + std::to_string(c.statement);
+        EXPECT_EQ(job.creationStatement, c.expectedStatement) << label;
+        EXPECT_EQ(job.originality, c.expectedOriginality) << label;
+        EXPECT_EQ(job.repostSource, c.expectedOriginality == Originality::Repost ? "转自某站" : "") << label;
+        EXPECT_EQ(job.zone, "舞蹈") << label;
+        EXPECT_EQ(job.zoneIndex, 3) << label;
+        EXPECT_EQ(job.subZone, c.expectedSubZone) << label;
+        EXPECT_EQ(job.subZoneIndex, *c.expectedSubZone ? 0 : -1) << label;
+    }
 }
 
 TEST(TitlePool, IsSharedAndHandsEachTitleOutOnce) {

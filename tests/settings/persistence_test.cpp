@@ -46,7 +46,7 @@ std::vector<std::string> linesNotOurs(const std::string& bytes) {
         const std::string text = gbkToUtf8(line);
         const std::string key = text.substr(0, text.find('='));
         const bool ours = text.find('=') != std::string::npos &&
-                          (key == "f1" || key == "f2" || findControl(key) != nullptr);
+                          (key == "f1" || key == "f2" || key == "f3" || findControl(key) != nullptr);
         if (!ours) kept.push_back(line);
     }
     return kept;
@@ -239,6 +239,33 @@ TEST(Persistence, TheSavedZoneSelectionIsKeptByTheCloseButton) {
     program.dir.write("data/setsoft.ini", windowsFile("[pz]\nf1=abc\n"));
     EXPECT_EQ(loadCategorySelection(program.dir.path()).zone, 0);
     EXPECT_EQ(loadCategorySelection(program.dir.path()).subZone, 0);
+}
+
+// The creation statement is a choice the user makes once: it comes back after every way of
+// leaving the program, and an index the list does not have leaves the first statement.
+TEST(Persistence, TheCreationStatementSurvivesARestart) {
+    const std::vector<std::string> statements = {"内容无需标注", "含AI生成内容", "含虚构演绎内容", "内容含营销信息",
+                                                 "个人观点，仅供参考", "内容为转载", "内容为自制：未经作者允许，禁止转载"};
+    for (const SaveMoment moment : {SaveMoment::SaveButton, SaveMoment::CloseButton, SaveMoment::WindowDestroyed}) {
+        Program before;
+        std::vector<std::string> offered;
+        for (const DropDownItem& item : before.window.items("组合框_创作声明")) offered.push_back(item.text);
+        EXPECT_EQ(offered, statements);
+        EXPECT_EQ(before.window.index("组合框_创作声明"), 0);
+        before.window.setIndex("组合框_创作声明", 5);
+        ASSERT_TRUE(saveSettings(before.window, before.dir.path(), moment));
+        EXPECT_EQ(before.file().value("pz", "f3"), "5");
+
+        WindowState after(controlTable());
+        restoreSettings(after, before.dir.path());
+        EXPECT_EQ(after.index("组合框_创作声明"), 5) << static_cast<int>(moment);
+    }
+    for (const char* stored : {"7", "-1", "abc", ""}) {
+        Program program;
+        program.dir.write("data/setsoft.ini", windowsFile(std::string("[pz]\nf1=2\nf3=") + stored + "\n"));
+        restoreSettings(program.window, program.dir.path());
+        EXPECT_EQ(program.window.index("组合框_创作声明"), 0) << stored;
+    }
 }
 
 }  // namespace

@@ -244,6 +244,7 @@ TEST_F(ListOperationsTest, ChoosingMoveFillsAnEmptyUsedFolderOnceAndCreatesIt) {
 }
 
 TEST_F(ListOperationsTest, SubZonesFollowTheZoneTheUserChoosesAndRefreshWithoutUploadPageRestoresTheSavedOne) {
+    dir.write("data/page.ini", "[page]\r\nlayout=classic\r\n");
     fillCategoryLists(program->window(), CategorySelection{});
     auto* zones = widget<QComboBox>("组合框1");
     auto* subZones = widget<QComboBox>("组合框2");
