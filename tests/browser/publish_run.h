@@ -151,7 +151,7 @@ public:
           clipboard(automation, [this] { return session.handle(); }),
           pageClipboard(clipboard),
           material(window, accounts, dir.path() / "prog"),
-          composer(window, titles),
+          composer(window, titles, {}, &profiles),
           watched(session, onTitle),
           page(PageTools{automation, watched, pageClipboard}, &profiles, dir.path() / "prog/data/失败记录"),
           controller(RunEnvironment{clock, window, accounts, RunServices{material, composer, page, redialer, session},

@@ -27,7 +27,7 @@ const rapidjson::Value& onlySubmission(const std::vector<std::shared_ptr<rapidjs
 }
 
 // Two accounts, two videos each, a notice over the form every time: each video arrives with
-// the plain statement, the zone by name, exactly the job's tags (the page's own removed), the
+// the statement chosen in the window, the zone by name, exactly the job's tags (the page's own removed), the
 // job's cover through the editor, the title and the description; each is proven by the
 // submit's answer and moved out of its folder.
 TEST(TodayPublish, TwoAccountsPublishEveryVideoWithEveryFieldThroughTheNotice) {
@@ -41,6 +41,7 @@ TEST(TodayPublish, TwoAccountsPublishEveryVideoWithEveryFieldThroughTheNotice) {
     run.window.setText("编辑框_简介模板内容", "{title}，来自{nick}");
     run.window.setChecked("单选框_视频文件名", true);
     run.window.setChecked("单选框_删除", true);
+    run.window.setIndex("组合框_创作声明", 1);
     std::map<std::string, std::string> coverHashes;
     for (const auto& [id, name] : {std::pair{"A", "第一集"}, {"A", "第二集"}, {"B", "风景"}, {"B", "美食"}})
         coverHashes[name] = practice::fingerprint(readAll(run.dir.path() / id / (std::string(name) + ".jpg")));
@@ -57,7 +58,7 @@ TEST(TodayPublish, TwoAccountsPublishEveryVideoWithEveryFieldThroughTheNotice) {
         const auto& fields = (*submitted[i])["fields"];
         EXPECT_EQ(str(fields, "title"), name);
         EXPECT_EQ(str(fields["video"], "name"), name + ".mp4");
-        EXPECT_EQ(str(fields, "statement"), "内容无需标注");
+        EXPECT_EQ(str(fields, "statement"), "含AI生成内容");
         EXPECT_EQ(str(fields, "zone"), "知识");
         EXPECT_EQ(tagsOf(fields), (std::vector<std::string>{"旅行", "vlog"}));
         EXPECT_EQ(str(fields, "coverSource"), "editor image");
