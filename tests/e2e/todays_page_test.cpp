@@ -43,7 +43,8 @@ using ProgramOnTodaysPage = ProgramTest;
 // Two accounts with two videos each, a notice over the form every time the page loads: each
 // video reaches the site with the plain creation statement, the zone chosen by its name,
 // exactly the tags of the settings (none of those the page fills in by itself), a cover set
-// through the editor, a title from the title library and the description of the template.
+// through the editor, a title from the title library and the description made from the
+// template.
 // Each is proven by the submit's answer, and no video is left in the folders.
 TEST_F(ProgramOnTodaysPage, TwoAccountsPublishEveryVideoThroughANoticeWithEveryField) {
     useTodaysPage();
@@ -84,7 +85,10 @@ TEST_F(ProgramOnTodaysPage, TwoAccountsPublishEveryVideoThroughANoticeWithEveryF
         for (const auto& tag : fields["tags"].GetArray()) tags.push_back(tag.GetString());
         EXPECT_EQ(tags, (std::vector<std::string>{"旅行", "vlog"}));
         EXPECT_EQ(text(fields, "coverSource").rfind("frame ", 0), 0u) << text(fields, "coverSource");
-        EXPECT_EQ(text(fields, "description"), title + "，欢迎关注");
+        // The template's {title} is the video's name.
+        std::string video = text(fields["video"], "name");
+        video = video.substr(0, video.rfind('.'));
+        EXPECT_EQ(text(fields, "description"), video + "，欢迎关注");
     }
     EXPECT_EQ(titles.size(), 4u) << "each video has a title of its own";
     EXPECT_EQ(countIn(recordFile, "\"event\":\"submit\""), 4) << "nothing was published twice";
