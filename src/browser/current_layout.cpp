@@ -229,18 +229,31 @@ bool enterTag(PageWork& work, const SelectorMatch& input, const std::string& tag
     return waitUntil(work, kTagSettlesMs, [&] { return chipCount(work) > before; }) != Waited::Stopped;
 }
 
-// Roles: tag_chip, tag_chip_remove, tag_input, recommended_tag.
+// Roles: recommended_tag. The first tags the page recommends, as many as the job asks for
+// and there is room for; each one clicked is added to `given`.
+bool clickRecommendedTags(PageWork& work, std::vector<std::string>& given) {
+    const int room = kMostTags - static_cast<int>(given.size());
+    for (int i = 1; i <= std::min(work.job().recommendedTags, room); ++i) {
+        const std::string tag = work.readText(role::kRecommendedTag, i);
+        if (!work.click(role::kRecommendedTag, i)) continue;
+        if (!tag.empty() && std::find(given.begin(), given.end(), tag) == given.end()) given.push_back(tag);
+        if (!work.waitRandom(600, 1100)) return false;
+    }
+    return true;
+}
+
+// Roles: tag_chip, tag_chip_remove, tag_input, recommended_tag. The tags the page is then to
+// show are kept in the trace for the read-back.
 bool writeTags(PageWork& work, const std::vector<std::string>& tags) {
+    work.trace().tagsGiven.clear();
     if (!removePageTags(work)) return false;
     const SelectorMatch input = work.resolve(role::kTagInput);
     for (const std::string& tag : tags)
         if (!enterTag(work, input, tag)) return false;
-    const int room = kMostTags - static_cast<int>(tags.size());
-    for (int i = 1; i <= std::min(work.job().recommendedTags, room); ++i) {
-        work.click(role::kRecommendedTag, i);
-        if (!work.waitRandom(600, 1100)) return false;
-    }
-    return true;
+    std::vector<std::string> given = tags;
+    const bool clicked = clickRecommendedTags(work, given);
+    work.trace().tagsGiven = std::move(given);
+    return clicked;
 }
 
 bool setTags(PageWork& work) {
@@ -333,7 +346,7 @@ std::string withoutBlanks(const std::string& text) {
 struct FieldCheck {
     const char* name;
     std::function<std::string()> shown;
-    std::string meant;
+    std::function<std::string()> meant;
     std::function<bool()> setAgain;
     // Where the page may show the choice elsewhere than the field read, a blank read proves
     // nothing either way (the submit still refuses a missing one).
@@ -345,16 +358,17 @@ std::vector<FieldCheck> fieldChecks(PageWork& work) {
     std::vector<FieldCheck> checks;
     if (job.titleSource != TitleSource::PageOwn)
         checks.push_back({"标题", [&] { return work.readText(role::kTitle, work.position(role::kTitle)); },
-                          titleForPage(job), [&] { return writeTitle(work); }});
-    checks.push_back({"创作声明", [&] { return shownStatement(work); }, creationStatementOf(job),
+                          [&] { return titleForPage(job); }, [&] { return writeTitle(work); }});
+    checks.push_back({"创作声明", [&] { return shownStatement(work); }, [&] { return creationStatementOf(job); },
                       [&] { return setStatement(work); }, true});
-    if (!job.zone.empty()) checks.push_back({"分区", [&] { return shownZone(work); }, job.zone, [&] { return setZone(work); }});
-    const std::vector<std::string> tags = tagsForPage(job);
-    checks.push_back({"标签", [&] { return joined(shownTags(work)); }, joined(tags), [&, tags] { return writeTags(work, tags); }});
+    if (!job.zone.empty())
+        checks.push_back({"分区", [&] { return shownZone(work); }, [&] { return job.zone; }, [&] { return setZone(work); }});
+    checks.push_back({"标签", [&] { return joined(shownTags(work)); }, [&] { return joined(work.trace().tagsGiven); },
+                      [&] { return writeTags(work, tagsForPage(job)); }});
     if (job.description)
         checks.push_back({"简介",
                           [&] { return withoutBlanks(work.readText(role::kDescription, work.position(role::kDescription))); },
-                          withoutBlanks(leadingCharacters(*job.description, kMostDescriptionCharacters)),
+                          [&] { return withoutBlanks(leadingCharacters(*job.description, kMostDescriptionCharacters)); },
                           [&] { return writeDescription(work); }});
     return checks;
 }
@@ -367,7 +381,7 @@ bool readBackForm(PageWork& work) {
     if (!closeOverlays(work)) return false;
     for (const FieldCheck& field : fieldChecks(work)) {
         const std::string first = field.shown();
-        if (first == field.meant) continue;
+        if (first == field.meant()) continue;
         if (first.empty() && field.blankIsUnknown) {
             work.trace().notes.push_back(std::string("核对时读不到") + field.name);
             continue;
@@ -376,8 +390,8 @@ bool readBackForm(PageWork& work) {
         // The page may change the field again a moment later, as it did before.
         if (!field.setAgain() || !work.wait(kSettleMs)) return false;
         const std::string shown = field.shown();
-        if (shown == field.meant) continue;
-        work.fail(formMismatchFailure(field.name, shown, field.meant));
+        if (shown == field.meant()) continue;
+        work.fail(formMismatchFailure(field.name, shown, field.meant()));
         return false;
     }
     return true;

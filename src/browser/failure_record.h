@@ -24,6 +24,7 @@ struct PageTrace {
     std::string addressBeforeSubmit;
     std::string addressAfterSubmit;
     std::vector<std::string> notes;  // profile values that were ignored, and the like
+    std::vector<std::string> tagsGiven;  // the tags the page was given, in order, recommended ones clicked among them
     // The candidate that matched, for each role with several, as "role  selector".
     std::vector<std::string> matches;
 

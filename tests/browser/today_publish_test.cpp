@@ -75,8 +75,9 @@ TEST(TodayPublish, TwoAccountsPublishEveryVideoWithEveryFieldThroughTheNotice) {
 // A repost over a page that offers to bring back an unsent form and changes the zone by
 // itself once the cover is set: the old form is discarded, the statement says repost with
 // its source, the zone the page changed is set back by the read-back, a tag too long is cut,
-// the page's own tags are gone (one the job also has stays once), and without an image of
-// its own the video gets the second frame the cover editor offers.
+// the page's own tags are gone (one the job also has stays once), the first two tags the page
+// recommends are added, and without an image of its own the video gets the second frame the
+// cover editor offers.
 TEST(TodayPublish, ARepostOverARestoreBannerWithADriftingZoneIsSetRightBeforeTheSubmit) {
     TodayRun run;
     run.knobs("restore-banner=1&zone-drift=游戏");
@@ -84,6 +85,8 @@ TEST(TodayPublish, ARepostOverARestoreBannerWithADriftingZoneIsSetRightBeforeThe
     run.window.setChecked("单选框_转载", true);
     run.window.setText("编辑框_转载说明", "转自网络");
     run.window.setText("编辑框_固定标签", "日常+一二三四五六七八九十一二三四五六七八九十多出");
+    run.window.setChecked("单选框_混合标签", true);
+    run.window.setText("编辑框_混合标签个数", "4");
     run.window.setChecked("单选框_系统封面", true);
     run.window.setText("编辑框_封面图序列", "2");
 
@@ -96,7 +99,7 @@ TEST(TodayPublish, ARepostOverARestoreBannerWithADriftingZoneIsSetRightBeforeThe
     EXPECT_EQ(str(fields, "statement"), "内容为转载");
     EXPECT_EQ(str(fields, "source"), "转自网络");
     EXPECT_EQ(str(fields, "zone"), "知识");
-    EXPECT_EQ(tagsOf(fields), (std::vector<std::string>{"日常", "一二三四五六七八九十一二三四五六七八九十"}));
+    EXPECT_EQ(tagsOf(fields), (std::vector<std::string>{"日常", "一二三四五六七八九十一二三四五六七八九十", "热门", "搞笑"}));
     EXPECT_EQ(str(fields, "coverSource"), "frame 2");
     EXPECT_FALSE(fs::exists(run.dir.path() / "A/转载.mp4"));
 }
