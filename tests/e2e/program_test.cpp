@@ -43,7 +43,8 @@ TEST_F(ProgramRun, StartsThroughTheStartupWindowLogsAndEndsWithTheCloseButton) {
     const std::string settings = settingsText();
     EXPECT_NE(settings.find("编辑框_单账号上传=3\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("[组合框]"), std::string::npos);
-    EXPECT_EQ(settings.find("[pz]"), std::string::npos) << "关闭软件 does not store the zone selection";
+    EXPECT_EQ(settings.find("f1="), std::string::npos) << "关闭软件 does not store the zone selection";
+    EXPECT_NE(settings.find("[pz]\r\nf3=0\r\n"), std::string::npos) << "the creation statement is kept however the program ends";
 }
 
 TEST_F(ProgramRun, HotKeyPublishesTheVideosAndASecondPressStops) {
