@@ -92,6 +92,7 @@ std::string journalLine(const JournalEntry& entry) {
     textIfAny("evidence", entry.evidence);
     textIfAny("aid", entry.aid);
     textIfAny("bvid", entry.bvid);
+    textIfAny("schedule", entry.schedule);
     textIfAny("site_message", entry.siteMessage);
     textIfAny("reason", entry.reason);
     textIfAny("reason_text", entry.reasonText);
@@ -123,6 +124,7 @@ std::optional<JournalEntry> parseJournalLine(const std::string& line) {
     entry.evidence = stringMember(doc, "evidence");
     entry.aid = stringMember(doc, "aid");
     entry.bvid = stringMember(doc, "bvid");
+    entry.schedule = stringMember(doc, "schedule");
     entry.siteMessage = stringMember(doc, "site_message");
     entry.reason = stringMember(doc, "reason");
     entry.reasonText = stringMember(doc, "reason_text");

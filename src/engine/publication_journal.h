@@ -52,6 +52,8 @@ struct JournalEntry {
     std::string evidence;       // submitted: what proved it; unknown: what was seen last
     std::string aid;            // submitted: the site's numbers for the video, when it gave them
     std::string bvid;
+    std::string schedule;       // submitted: when the site makes the video public, "2024-05-01 13:05"
+                                // (local); empty: at once
     std::string siteMessage;    // failed: the site's own words, when it answered
     std::string reason;         // failed only
     std::string reasonText;     // failed only: what the user was shown

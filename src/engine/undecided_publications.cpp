@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "support/utf8_text.h"
+
 namespace clipmill {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // Once the site has it, the video leaves its folder; a file that is another one now stays.
 bool disposeIfSame(PublicationJournal& journal, VideoMaterial& material, const JournalEntry& submitted) {
@@ -45,9 +41,9 @@ SubmissionMatch matchSubmission(const std::string& title, long long submittedAt,
                                 const std::optional<std::vector<SiteSubmission>>& list, long long now) {
     SubmissionMatch match;
     if (!list) return match;
-    const std::string wanted = trimmed(title);
+    const std::string wanted = trimmedText(title);
     for (const SiteSubmission& submission : *list) {
-        if (trimmed(submission.title) != wanted || wanted.empty()) continue;
+        if (trimmedText(submission.title) != wanted || wanted.empty()) continue;
         if (submission.createdEpoch != 0 && submission.createdEpoch < submittedAt - kClockSlackSeconds) continue;
         match.decision = SubmissionMatch::Decision::Published;
         match.submission = submission;

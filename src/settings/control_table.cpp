@@ -32,7 +32,7 @@ std::vector<ControlDef> buildTable() {
     return {
         {.name = kMainWindowName, .kind = K::Window, .geometry = {50, 50, 1026, 570}, .caption = "Clipmill"},
         {.name = "选择夹1", .kind = K::TabControl, .parent = kMainWindowName, .geometry = {8, 11, 592, 477},
-         .items = {"主界面", "设置", "浏览器", "换ip", "标题库", "发布记录"}},
+         .items = {"主界面", "设置", "浏览器", "换ip", "标题库", "定时和频率", "发布记录"}},
 
         // Page "主界面"
         {.name = "主界面", .kind = K::TabPage, .parent = "选择夹1", .geometry = {0, 0, 592, 477}, .caption = "主界面"},
@@ -253,6 +253,41 @@ std::vector<ControlDef> buildTable() {
          .caption = "您可以输入标题，一行一个按照顺序使用\r\n\r\n您也可以输入txt的完整路径，比如  D:\\123.txt\r\n\r\n"
                     "会随机从里面读取标题使用。",
          .multiLine = true},
+
+        // Page "定时和频率"
+        {.name = "定时和频率", .kind = K::TabPage, .parent = "选择夹1", .geometry = {0, 0, 592, 477},
+         .caption = "定时和频率"},
+        {.name = "分组框_定时发布", .kind = K::GroupBox, .parent = "定时和频率", .geometry = {8, 32, 568, 120},
+         .caption = "定时发布（网站只接受2小时后、15天内、整5分钟的时间）"},
+        {.name = "单选框_立即发布", .kind = K::RadioButton, .parent = "分组框_定时发布", .geometry = {12, 24, 80, 20},
+         .caption = "立即发布", .defaultChecked = true, .radioGroup = "publishTime"},
+        {.name = "单选框_定时发布", .kind = K::RadioButton, .parent = "分组框_定时发布", .geometry = {100, 24, 222, 20},
+         .caption = "定时发布，同账号间隔            分钟", .radioGroup = "publishTime"},
+        {.name = "编辑框_定时间隔", .kind = K::TextField, .parent = "分组框_定时发布", .geometry = {244, 22, 44, 24},
+         .defaultText = "120", .centred = true, .number = true, .gapOf = "单选框_定时发布"},
+        {.name = "标签_定时时段", .kind = K::Label, .parent = "分组框_定时发布", .geometry = {12, 58, 100, 20},
+         .caption = "每天发布时间段："},
+        {.name = "编辑框_定时开始", .kind = K::TextField, .parent = "分组框_定时发布", .geometry = {116, 56, 56, 24},
+         .defaultText = "08:00", .centred = true},
+        {.name = "标签_定时至", .kind = K::Label, .parent = "分组框_定时发布", .geometry = {178, 58, 16, 20},
+         .caption = "至"},
+        {.name = "编辑框_定时结束", .kind = K::TextField, .parent = "分组框_定时发布", .geometry = {198, 56, 56, 24},
+         .defaultText = "22:00", .centred = true},
+        {.name = "标签_定时说明", .kind = K::Label, .parent = "分组框_定时发布", .geometry = {12, 90, 544, 20},
+         .caption = "时间落在时段外就排到下一个时段的开始；一个账号排满15天后，本轮跳过该账号"},
+
+        {.name = "分组框_发布频率", .kind = K::GroupBox, .parent = "定时和频率", .geometry = {8, 160, 568, 96},
+         .caption = "发布频率（防止触发网站风控）"},
+        {.name = "标签_发布上限", .kind = K::Label, .parent = "分组框_发布频率", .geometry = {12, 26, 372, 20},
+         .caption = "每个账号每小时最多发            个，每天最多            个（0为不限）"},
+        {.name = "编辑框_每小时上限", .kind = K::TextField, .parent = "分组框_发布频率", .geometry = {136, 24, 40, 24},
+         .defaultText = "0", .centred = true, .number = true, .gapOf = "标签_发布上限"},
+        {.name = "编辑框_每日上限", .kind = K::TextField, .parent = "分组框_发布频率", .geometry = {256, 24, 40, 24},
+         .defaultText = "0", .centred = true, .number = true, .gapOf = "标签_发布上限"},
+        {.name = "标签_风控休息", .kind = K::Label, .parent = "分组框_发布频率", .geometry = {12, 60, 330, 20},
+         .caption = "发布过于频繁被网站拒绝时，该账号休息            小时后再发"},
+        {.name = "编辑框_风控休息", .kind = K::TextField, .parent = "分组框_发布频率", .geometry = {232, 58, 40, 24},
+         .defaultText = "6", .centred = true, .number = true, .gapOf = "标签_风控休息"},
 
         // Page "发布记录": the publication journal as a table, built by the window itself.
         {.name = "发布记录", .kind = K::TabPage, .parent = "选择夹1", .geometry = {0, 0, 592, 477}, .caption = "发布记录"},

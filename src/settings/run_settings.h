@@ -146,6 +146,15 @@ public:
     // Page "标题库"
     CLIPMILL_SETTING(TextSetting, 编辑框_标题库);
     CLIPMILL_SETTING(CheckSetting, 选择框_随机);
+    // Page "定时和频率"
+    CLIPMILL_SETTING(RadioSetting, 单选框_立即发布);
+    CLIPMILL_SETTING(RadioSetting, 单选框_定时发布);
+    CLIPMILL_SETTING(TextSetting, 编辑框_定时间隔);
+    CLIPMILL_SETTING(TextSetting, 编辑框_定时开始);
+    CLIPMILL_SETTING(TextSetting, 编辑框_定时结束);
+    CLIPMILL_SETTING(TextSetting, 编辑框_每小时上限);
+    CLIPMILL_SETTING(TextSetting, 编辑框_每日上限);
+    CLIPMILL_SETTING(TextSetting, 编辑框_风控休息);
     // The account list
     CLIPMILL_SETTING(TextSetting, 编辑框_账号序列);
 };

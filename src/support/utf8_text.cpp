@@ -84,4 +84,10 @@ std::u16string caseFoldedSortKey(std::string_view name) {
     return key;
 }
 
+std::string trimmedText(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 }  // namespace clipmill

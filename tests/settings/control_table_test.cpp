@@ -92,7 +92,7 @@ TEST(ControlTable, TabControlsListTheirPagesInOrder) {
         EXPECT_EQ(page->caption, page->name);
     }
     EXPECT_EQ(findControl("选择夹1")->items,
-              (std::vector<std::string>{"主界面", "设置", "浏览器", "换ip", "标题库", "发布记录"}));
+              (std::vector<std::string>{"主界面", "设置", "浏览器", "换ip", "标题库", "定时和频率", "发布记录"}));
     EXPECT_EQ(findControl("选择夹2")->items, (std::vector<std::string>{"原创标签和分类", "标题设置", "封面图选项",
                                                                        "标签选项", "简介选项", "上传视频设置"}));
     EXPECT_EQ(findControl("选择夹2")->parent, "主界面");
@@ -114,7 +114,7 @@ TEST(ControlTable, EachPageOrGroupHoldsOneRadioGroupWithOneDefault) {
         parentsByGroup[radio->radioGroup].insert(radio->parent);
         defaults[radio->radioGroup] += radio->defaultChecked;
     }
-    EXPECT_EQ(defaults.size(), 6u);
+    EXPECT_EQ(defaults.size(), 7u);
     for (const auto& [group, count] : defaults) EXPECT_EQ(count, 1) << group;
     for (const auto& [parent, groups] : groupsByParent) EXPECT_EQ(groups.size(), 1u) << parent;
     for (const auto& [group, parents] : parentsByGroup) EXPECT_EQ(parents.size(), 1u) << group;
@@ -184,7 +184,7 @@ TEST(ControlTable, NumberFieldsSitInTheGapsOfTheirCaptions) {
     std::set<std::string> owners;
     for (const auto& c : controlTable())
         if (!c.gapOf.empty()) owners.insert(c.gapOf);
-    EXPECT_EQ(owners.size(), 9u);
+    EXPECT_EQ(owners.size(), 12u);
     for (const auto& name : owners) {
         const ControlDef* owner = findControl(name);
         ASSERT_NE(owner, nullptr) << name;
@@ -255,6 +255,12 @@ TEST(ControlTable, DefaultsOtherCodeReliesOn) {
         {"宽带_名称", "宽带连接"},
         {"编辑框_随机封面目录", ""},
         {"编辑框_视频素材目录", ""},
+        {"编辑框_定时间隔", "120"},
+        {"编辑框_定时开始", "08:00"},
+        {"编辑框_定时结束", "22:00"},
+        {"编辑框_每小时上限", "0"},
+        {"编辑框_每日上限", "0"},
+        {"编辑框_风控休息", "6"},
     };
     for (const auto& [name, text] : texts) EXPECT_EQ(state.text(name), text) << name;
 
@@ -264,6 +270,8 @@ TEST(ControlTable, DefaultsOtherCodeReliesOn) {
     EXPECT_EQ(checked, (std::set<std::string>{"选择框_切换账号", "选择框_填写简介", "选择框_读取子文件夹",
                                               "选择框_自动循环", "选择框_自动放弃"}));
 
+    EXPECT_TRUE(state.checked("单选框_立即发布"));
+    EXPECT_FALSE(state.checked("单选框_定时发布"));
     EXPECT_EQ(state.index("组合框1"), -1);
     EXPECT_EQ(state.caption("标签3"),
               "默认不需要配置浏览器路径，自动读取，如果自动读取失败，会使用自定义配置的路径。\r\n\r\n"

@@ -95,6 +95,8 @@ TEST(Persistence, ChangedTextsAndRadioButtonsSurviveARestart) {
     before.window.setText("宽带_密码", "  secret  ");
     before.window.setChecked("单选框_标题库", true);
     before.window.setChecked("单选框_移动", true);
+    before.window.setChecked("单选框_定时发布", true);
+    before.window.setText("编辑框_定时开始", "09:30");
     before.window.setChecked("选择框_自动循环", false);
     ASSERT_TRUE(saveSettings(before.window, before.dir.path(), SaveMoment::SaveButton));
 
@@ -112,6 +114,8 @@ TEST(Persistence, ChangedTextsAndRadioButtonsSurviveARestart) {
     EXPECT_FALSE(after.checked("单选框_视频文件名"));
     EXPECT_TRUE(after.checked("单选框_移动"));
     EXPECT_FALSE(after.checked("单选框_删除"));
+    EXPECT_TRUE(after.checked("单选框_定时发布"));
+    EXPECT_FALSE(after.checked("单选框_立即发布"));
     EXPECT_TRUE(after.checked("选择框_自动循环")) << "check boxes are not stored";
     for (const ControlDef* field : controlsOfKind(ControlKind::TextField)) {
         if (field->name == "编辑框_固定标签" || field->name == "编辑框_转载说明") continue;

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <map>
@@ -91,6 +92,8 @@ TEST_F(ControlsTest, EveryControlOfTheTableIsBuiltWithItsNameCaptionDefaultAndSt
                     EXPECT_EQ(fromQt(tabs->tabText(i)), def.items[i]);
                     EXPECT_EQ(fromQt(tabs->widget(i)->objectName()), def.items[i]);
                 }
+                // Every tab is in sight at once: none hides behind the scroll arrows.
+                EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width()) << def.name << " cannot show all its tabs";
                 break;
             }
             default: break;
@@ -139,7 +142,7 @@ TEST_F(ControlsTest, ExactlyOneRadioButtonOfEachGroupIsCheckedAtStart) {
         auto& checked = checkedByGroup[def->radioGroup];
         if (radio->isChecked()) checked.push_back(def->name);
     }
-    ASSERT_EQ(checkedByGroup.size(), 6u);
+    ASSERT_EQ(checkedByGroup.size(), 7u);
     for (const auto& [group, checked] : checkedByGroup) EXPECT_EQ(checked.size(), 1u) << group;
     EXPECT_EQ(checkedByGroup["tags"], std::vector<std::string>{"单选框_混合标签"});
 }
