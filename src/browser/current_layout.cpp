@@ -5,6 +5,7 @@
 
 #include "browser/confirmed_submit.h"
 #include "browser/form_steps.h"
+#include "browser/publish_options_steps.h"
 #include "support/utf8_text.h"
 
 namespace clipmill {
@@ -14,7 +15,6 @@ namespace {
 constexpr int kEnterKey = 13;
 constexpr int kMostOverlays = 5;
 constexpr int kFormAppearsMs = 15000;
-constexpr int kListOpensMs = 3000;
 constexpr int kTagSettlesMs = 5000;
 constexpr int kCoverEditorMs = 10000;
 constexpr int kFramesAppearMs = 16000;
@@ -118,28 +118,6 @@ bool writeTitle(PageWork& work) {
     const std::string title = titleForPage(work.job());
     if (title != work.job().title) work.trace().notes.push_back("标题超过80字，只填了前80字");
     return retypeField(work, role::kTitle, title);
-}
-
-// Clicks an entry of a drop-down. While the list is closed its entries cannot be clicked:
-// the opener is clicked then (only then, as it toggles) and the entry tried until it can be.
-Waited chooseEntry(PageWork& work, const char* opener, const std::string& entry, int position) {
-    auto clickEntry = [&] { return work.automation().form_dom_click(work.handle(), entry, position) == 1; };
-    if (clickEntry()) return Waited::Done;
-    for (int opening = 0; opening < 2; ++opening) {
-        work.click(opener, work.position(opener));
-        const Waited chosen = waitUntil(work, kListOpensMs, clickEntry);
-        if (chosen != Waited::TimedOut) return chosen;
-    }
-    return Waited::TimedOut;
-}
-
-// The 1-based position of the entry of `role` whose text is `name`; 0 when none is.
-int entryNamed(PageWork& work, const char* role, const std::string& name) {
-    const SelectorMatch entries = work.resolve(role);
-    const int count = work.count(entries);
-    for (int at = 1; at <= count; ++at)
-        if (work.automation().form_dom_gettext(work.handle(), entries.selector, at) == name) return at;
-    return 0;
 }
 
 // Roles: statement_opener, statement_option, source.
@@ -365,6 +343,12 @@ std::vector<FieldCheck> fieldChecks(PageWork& work) {
         checks.push_back({"分区", [&] { return shownZone(work); }, [&] { return job.zone; }, [&] { return setZone(work); }});
     checks.push_back({"标签", [&] { return joined(shownTags(work)); }, [&] { return joined(work.trace().tagsGiven); },
                       [&] { return writeTags(work, tagsForPage(job)); }});
+    if (!job.scheduleTime.empty())
+        checks.push_back({"定时发布时间", [&] { return shownSchedule(work); }, [&] { return job.scheduleTime; },
+                          [&] { return setSchedule(work); }});
+    if (!job.collection.empty())
+        checks.push_back({"合集", [&] { return shownCollection(work); }, [&] { return job.collection; },
+                          [&] { return setCollection(work); }, true});
     if (job.description)
         checks.push_back({"简介",
                           [&] { return withoutBlanks(work.readText(role::kDescription, work.position(role::kDescription))); },
@@ -419,6 +403,8 @@ const PageLayout& currentLayout() {
             {"写标签", {}, 0, setTags, true},
             {"设置封面", {}, 0, setCover, true},
             {"写简介", [](const UploadJob& job) { return job.description.has_value(); }, 0, writeDescription, true},
+            {"设置定时发布", [](const UploadJob& job) { return !job.scheduleTime.empty(); }, 0, setSchedule, true},
+            {"设置合集", [](const UploadJob& job) { return !job.collection.empty(); }, 0, setCollection, true},
             {"核对表单", {}, 0, readBackForm, true},
         },
         [](PageWork& work) { return ConfirmedSubmit(work, false).run(); },

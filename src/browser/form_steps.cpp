@@ -7,6 +7,7 @@ namespace clipmill {
 namespace {
 constexpr int kCtrl = 2;
 constexpr int kLookMs = 250;
+constexpr int kListOpensMs = 3000;
 }  // namespace
 
 bool isUsableFile(const std::string& path) {
@@ -38,6 +39,28 @@ bool pasteIntoEditor(PageWork& work, const char* role, const std::string& text) 
         work.automation().form_insert_text(work.handle(), text);
     }
     return work.wait(2000);
+}
+
+// Clicks an entry of a drop-down. While the list is closed its entries cannot be clicked:
+// the opener is clicked then (only then, as it toggles) and the entry tried until it can be.
+Waited chooseEntry(PageWork& work, const char* opener, const std::string& entry, int position) {
+    auto clickEntry = [&] { return work.automation().form_dom_click(work.handle(), entry, position) == 1; };
+    if (clickEntry()) return Waited::Done;
+    for (int opening = 0; opening < 2; ++opening) {
+        work.click(opener, work.position(opener));
+        const Waited chosen = waitUntil(work, kListOpensMs, clickEntry);
+        if (chosen != Waited::TimedOut) return chosen;
+    }
+    return Waited::TimedOut;
+}
+
+// The 1-based position of the entry of `role` whose text is `name`; 0 when none is.
+int entryNamed(PageWork& work, const char* role, const std::string& name) {
+    const SelectorMatch entries = work.resolve(role);
+    const int count = work.count(entries);
+    for (int at = 1; at <= count; ++at)
+        if (work.automation().form_dom_gettext(work.handle(), entries.selector, at) == name) return at;
+    return 0;
 }
 
 Waited waitUntil(PageWork& work, int mostMs, const std::function<bool()>& done) {

@@ -24,4 +24,11 @@ enum class Waited { Done, TimedOut, Stopped };
 // Looks every quarter second until `done` says so, for at most `mostMs`.
 Waited waitUntil(PageWork& work, int mostMs, const std::function<bool()>& done);
 
+// Clicks the entry at `position` of a drop-down, opening the list by its `opener` role
+// first when the entry cannot be clicked yet.
+Waited chooseEntry(PageWork& work, const char* opener, const std::string& entry, int position);
+
+// The 1-based position of the entry of `role` whose text is `name`; 0 when none is.
+int entryNamed(PageWork& work, const char* role, const std::string& name);
+
 }  // namespace clipmill
