@@ -28,7 +28,7 @@ protected:
     }
     void startAndCrash() {
         startProgram();
-        ASSERT_FALSE(waitForWindow(kMainWindow, 15000).empty()) << "no main window";
+        ASSERT_FALSE(waitForWindow(kMainWindow, kMainWindowWaitMs).empty()) << "no main window";
         ASSERT_EQ(::kill(program->pid(), SIGSEGV), 0);
     }
 };
