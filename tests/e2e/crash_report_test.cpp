@@ -28,7 +28,7 @@ protected:
     }
     void startAndCrash() {
         startProgram();
-        ASSERT_FALSE(waitForWindow(kMainWindow, 15000).empty()) << "no main window";
+        ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty()) << "no main window";
         ASSERT_EQ(::kill(program->pid(), SIGSEGV), 0);
     }
 };
@@ -37,7 +37,7 @@ TEST_F(CrashReport, ASegmentationFaultEndsTheProgramWith255ThenShowsTheBoxAndAft
     MakerServer server;
     pointReportsAt(server);
     startAndCrash();
-    const std::string box = waitForWindow(kCrashBox, 15000);
+    const std::string box = waitForWindow(kCrashBox, kWindowWaitMs);
     ASSERT_FALSE(box.empty()) << "no box";
     EXPECT_EQ(waitForExit(0), 255) << "the program, a run's worker with it, ends before its box shows";
     // What is tested is that nothing happens while the box stands: a report that did not

@@ -43,6 +43,10 @@ private:
     std::thread reader_;
 };
 
+// How long a started program may take to show a window. It is a second or two; with both
+// cores taken by Chromium, more than 15 s was seen.
+inline constexpr int kWindowWaitMs = 30000;
+
 // The real program, copied into a program folder whose path has spaces and quotes, run on a
 // virtual display of its own, with its site addresses pointed at the practice site.
 class ProgramTest : public ::testing::Test {

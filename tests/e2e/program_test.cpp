@@ -23,8 +23,8 @@ using ProgramRun = ProgramTest;
 
 TEST_F(ProgramRun, StartsThroughTheStartupWindowLogsAndEndsWithTheCloseButton) {
     startProgram();
-    ASSERT_FALSE(waitForWindow("Clipmill$", 15000).empty()) << "no start-up window";
-    const std::string main = waitForWindow(kMainWindow, 15000);
+    ASSERT_FALSE(waitForWindow("Clipmill$", kWindowWaitMs).empty()) << "no start-up window";
+    const std::string main = waitForWindow(kMainWindow, kWindowWaitMs);
     ASSERT_FALSE(main.empty()) << "no main window";
     EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Clipmill$"}).empty()) << "start-up window still shown";
 
@@ -53,7 +53,7 @@ TEST_F(ProgramRun, HotKeyPublishesTheVideosAndASecondPressStops) {
     writeSettings({{"编辑框_单账号上传", "1"}, {"编辑框_视频间隔", "0"}, {"编辑框_视频间隔1", "0"},
                    {"编辑框_混合标签个数", "2"}, {"编辑框_循环间隔", "2"}});
     startProgram();
-    const std::string main = waitForWindow(kMainWindow, 15000);
+    const std::string main = waitForWindow(kMainWindow, kWindowWaitMs);
     ASSERT_FALSE(main.empty());
     ASSERT_TRUE(waitForAccountList(2));
     ASSERT_TRUE(startRun());
@@ -79,7 +79,7 @@ TEST_F(ProgramRun, HotKeyPublishesTheVideosAndASecondPressStops) {
 
 TEST_F(ProgramRun, RestartStartsTheProgramAgainFromAFolderWithSpacesAndQuotes) {
     startProgram();
-    const std::string first = waitForWindow(kMainWindow, 15000);
+    const std::string first = waitForWindow(kMainWindow, kWindowWaitMs);
     ASSERT_FALSE(first.empty());
     const std::string firstPid = xdotool({"getwindowpid", first});
     clickInWindow(first, kRestartButtonX, kRestartButtonY);
@@ -100,9 +100,9 @@ TEST_F(ProgramRun, RestartStartsTheProgramAgainFromAFolderWithSpacesAndQuotes) {
 
 TEST_F(ProgramRun, ASecondStartInTheSameFolderSaysSoAndEndsWhileTheFirstRunsOn) {
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, 15000).empty());
+    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
     auto second = startAnotherCopy();
-    const std::string box = waitForWindow("信息：", 15000);
+    const std::string box = waitForWindow("信息：", kWindowWaitMs);
     ASSERT_FALSE(box.empty()) << "no box from the second copy";
     EXPECT_EQ(xdotool({"getwindowpid", box}), std::to_string(second->pid()));
     xdotool({"windowfocus", "--sync", box});
@@ -114,7 +114,7 @@ TEST_F(ProgramRun, ASecondStartInTheSameFolderSaysSoAndEndsWhileTheFirstRunsOn) 
 // A relaunched copy (a restart, a new release) waits for the one it replaces to end.
 TEST_F(ProgramRun, AHandedOverStartWaitsForTheProgramItReplaces) {
     startProgram();
-    const std::string first = waitForWindow(kMainWindow, 15000);
+    const std::string first = waitForWindow(kMainWindow, kWindowWaitMs);
     ASSERT_FALSE(first.empty());
     auto next = startAnotherCopy({kHandoverArgument});
     EXPECT_EQ(next->wait(2000), -1);

@@ -78,7 +78,7 @@ TEST_F(UpdateE2e, ANewerReleaseIsOfferedDownloadedCheckedAndStarted) {
     ASSERT_TRUE(pollUntilExists(file, std::chrono::seconds(30)));
 
     // The start-up window comes back with the download; its open button starts the release.
-    const std::string startup = waitForWindow("Clipmill$", 10000);
+    const std::string startup = waitForWindow("Clipmill$", kWindowWaitMs);
     ASSERT_FALSE(startup.empty());
     ASSERT_TRUE(waitForLine("open button shown"));  // "更新结束", two seconds, then the button
     clickInWindow(startup, 32 + 42 + 160, 96 + 328 + 29);
