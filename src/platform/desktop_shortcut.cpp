@@ -61,6 +61,11 @@ std::string installedProgramIcon() {
     return fs::is_regular_file(kInstalledProgramIcon, ec) ? kInstalledProgramIcon : std::string();
 }
 
+std::string programIcon(const fs::path& programFile) {
+    const std::string beside = programIconBeside(programFile);
+    return beside.empty() ? installedProgramIcon() : beside;
+}
+
 fs::path shortcutPath(const std::string& name, const fs::path& desktop) {
     std::string base = name;
     if (base.find('/') != std::string::npos) base = fs::path(base).stem().string();

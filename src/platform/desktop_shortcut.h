@@ -14,6 +14,9 @@ inline constexpr const char* kInstalledProgramIcon = "/usr/share/icons/hicolor/2
 // kInstalledProgramIcon when it is there, else "".
 std::string installedProgramIcon();
 
+// The icon beside `programFile`, else installedProgramIcon().
+std::string programIcon(const std::filesystem::path& programFile);
+
 // Where a launcher called `name` goes on the desktop: a name with a folder keeps only its
 // file name without extension; ".desktop" is appended unless the name has it already.
 std::filesystem::path shortcutPath(const std::string& name, const std::filesystem::path& desktop);

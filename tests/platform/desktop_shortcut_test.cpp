@@ -49,5 +49,15 @@ TEST(DesktopShortcut, ShowsThePictureBesideTheProgram) {
     EXPECT_NE(dir.read("Desktop/Clipmill.desktop").find("\nIcon=" + picture.string() + "\n"), std::string::npos);
 }
 
+// Notifications show the icon beside a portable copy, else the one an installed package put
+// among the system's (none when there is neither).
+TEST(DesktopShortcut, ProgramIconIsTheOneBesideTheProgramElseTheInstalledOne) {
+    TempDir dir;
+    const fs::path program = dir.path() / "app" / "clipmill";
+    EXPECT_EQ(programIcon(program), installedProgramIcon());
+    const fs::path picture = dir.write(std::string("app/") + kProgramIconFile, "picture");
+    EXPECT_EQ(programIcon(program), picture.string());
+}
+
 }  // namespace
 }  // namespace clipmill
