@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   chromium fonts-wqy-microhei
   xvfb xdotool xclip x11-utils imagemagick procps ffmpeg
-  curl aria2 libssl-dev zlib1g-dev openssl xdg-utils xdg-user-dirs
+  curl aria2 libssl-dev zlib1g-dev openssl xdg-utils xdg-user-dirs libnotify-bin
   clang libclang-rt-14-dev libfuzzer-14-dev
   dpkg-dev librsvg2-bin lintian appstream desktop-file-utils
 )

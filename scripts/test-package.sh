@@ -58,7 +58,7 @@ trap 'exit 130' INT TERM
 fail() { echo "test-package: FAILED: $*" >&2; exit 1; }
 
 export DEBIAN_FRONTEND=noninteractive
-# Without its Recommends: NetworkManager is not needed for a run and would only slow the test.
+# Without its Recommends: NetworkManager and notify-send are not needed for a run and would only slow the test.
 "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "$deb"
 installed=$(dpkg-query -W -f='${Version}' clipmill)
 [ "$installed" = "$version" ] || fail "dpkg knows clipmill $installed, not $version"
