@@ -66,6 +66,7 @@ Measured runAttempts(const fs::path& video, PublicationJournal& journal, const B
         }
         void giveBack(const UploadJob&) override {}
         void copyRandomCover(const std::string&) override {}
+        bool pageTakesPublishOptions() override { return true; }
     };
     // Fails every video at once; ends the run once the budget is spent.
     struct FailingPublisher : Publisher {

@@ -84,6 +84,7 @@ Program::Program(ProgramFile programFile, ProgramFolder folder, Desktop desktop)
       store_(programDir(), window_, accounts_, desktop_.dialogs),
       log_(programDir() / "data"),
       journal_(programDir() / "data" / "发布记录.jsonl"),
+      rests_(programDir() / "data" / "风控休息.json"),
       services_(std::make_unique<Services>(*this)) {
     startupCheck_ = startupChecked_.get_future().share();
     run_ = std::make_unique<RunController>(runEnvironment());
@@ -101,6 +102,11 @@ RunEnvironment Program::runEnvironment() {
         return services_->browser.submissionsOf(accountId, waiter, true);
     };
     env.tellUser = [this](const std::string& text) { desktop_.dialogs.information(text); };
+    env.rests = &rests_;
+    env.writeRunLog = [this](const std::string& line) { log_.write(line); };
+    env.notifyDesktop = [this](const std::string& title, const std::string& body) {
+        if (!notices_.show(title, body)) log_.write("桌面提醒未能显示：" + title);
+    };
     env.awaitStartupCheck = [this](Waiter& waiter) {
         if (!startupCheckBegun_.load()) return true;
         if (startupCheck_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return true;

@@ -13,6 +13,7 @@ struct PageOpening {
     bool shown = false;         // the upload page of a usable account shows
     FailureReason failure;      // why not; empty word when the run stopped or gave up
     bool accountUnusable = false;  // the page said the account is banned or signed out
+    bool signedOut = false;        // signed out, of those
     bool gaveUp = false;           // the give-up limit passed while no browser would start
     std::string landedAddress;  // the upload page's address once loaded, without query
 };

@@ -167,6 +167,7 @@ PageOpening BrowserSession::openUploadPage(const std::string& accountId, Publish
     if (banned || address == loginPage()) {
         opening.failure = bannedFailure();
         opening.accountUnusable = true;
+        opening.signedOut = !banned;
         return opening;
     }
     if (address.empty()) {

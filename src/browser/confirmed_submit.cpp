@@ -46,6 +46,7 @@ PublishOutcome ConfirmedSubmit::run() {
     if (judge(SubmitLook{true, addresses_.beforeClick}) == SubmitSign::SignedOut) {
         PublishOutcome outcome = notPublished(bannedFailure());
         outcome.accountUnusable = true;
+        outcome.signedOut = true;
         return outcome;
     }
     recording_ = browser_.form_network_record(work_.handle()) == 1;
@@ -133,6 +134,7 @@ SubmitSign ConfirmedSubmit::watch() {
 // is gone, or when Stop or the give-up limit came first with no request out.
 SubmitSign ConfirmedSubmit::awaitVerification() {
     work_.title(kVerificationTitle);
+    if (work_.context().onVerification) work_.context().onVerification();
     for (;;) {
         if (!work_.wait(1000)) return lastLook();
         const SubmitSign sign = judge(look());
@@ -158,6 +160,7 @@ PublishOutcome ConfirmedSubmit::verdict(SubmitSign sign) {
             {
                 PublishOutcome outcome = notPublished(bannedFailure());
                 outcome.accountUnusable = true;
+                outcome.signedOut = true;
                 return outcome;
             }
         case SubmitSign::Lost: return unknown(answerUnseenFailure());

@@ -61,11 +61,13 @@ FailureReason formMismatchFailure(const std::string& field, const std::string& s
     return {kFailFormMismatch, field + "与要求不符：页面为「" + shown + "」，应为「" + meant + "」"};
 }
 
+FailureReason scheduleFullFailure() { return {kFailScheduleFull, "定时发布已排到15天后，本账号暂停"}; }
+
 std::string failureText(const std::string& word) {
     for (const FailureReason& reason :
          {stoppedFailure(), givenUpFailure(0), bannedFailure(), browserGoneFailure(), uploadStalledFailure(""),
           submitRefusedFailure(), tooFrequentFailure(), verificationFailure(), noVideoFailure(), answerUnseenFailure(),
-          notFoundFailure(), identityUnknownFailure(), journalFailure()}) {
+          notFoundFailure(), identityUnknownFailure(), journalFailure(), scheduleFullFailure()}) {
         if (reason.word == word) return reason.text;
     }
     if (word == kFailElementMissing) return "找不到页面元素";

@@ -25,6 +25,7 @@ inline constexpr const char* kFailUserNotPublished = "user_not_published";  // t
 inline constexpr const char* kFailUploadFailed = "upload_failed";        // the upload task says the file will not go up
 inline constexpr const char* kFailOptionMissing = "option_missing";      // the page offers no such choice
 inline constexpr const char* kFailFormMismatch = "form_mismatch";        // the form shows other than was meant
+inline constexpr const char* kFailScheduleFull = "schedule_full";        // the account's next scheduled time is too far ahead
 
 // Why a publication failed: the journal's reason word and the short text the user sees.
 struct FailureReason {
@@ -50,6 +51,7 @@ FailureReason notFoundFailure();
 FailureReason wrongAccountFailure(const std::string& expected, const std::string& found);
 FailureReason identityUnknownFailure();
 FailureReason journalFailure();
+FailureReason scheduleFullFailure();
 // The upload task's own words, as the page shows them ("转码失败").
 FailureReason uploadFailedFailure(const std::string& shown);
 // A choice of a list (`what`: "创作声明", "分区") the page does not offer.

@@ -34,6 +34,7 @@ struct PublishOutcome {
     std::string siteId;    // the site's id of the account logged in, when it was read
     bool gaveUp = false;            // the give-up limit ended it; the browser is to be closed
     bool accountUnusable = false;   // the account's page showed it banned or signed out
+    bool signedOut = false;         // signed out, of those: the user is to log it in again
     std::string recordFolder;       // the failure record written for it, "" when none
 
     bool published() const { return verdict == Verdict::Published; }
@@ -65,6 +66,8 @@ struct PublishContext {
     // Just before the first click on submit: from here on the site may get the video. False
     // when that could not be written down; the submit is then not clicked.
     std::function<bool(const SubmittingFacts&)> onSubmitting;
+    // The site shows a challenge only a person can answer; called once each time one appears.
+    std::function<void()> onVerification;
 
     bool giveUpNow() const { return giveUpDue && giveUpDue(); }
 };

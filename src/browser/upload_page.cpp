@@ -41,6 +41,7 @@ PublishOutcome UploadPage::carryOut(PageWork& work, const PageLayout& layout) {
         if (!opening.failure.word.empty()) work.fail(opening.failure);
         PublishOutcome outcome = notPublished(work, opening.gaveUp);
         outcome.accountUnusable = opening.accountUnusable;
+        outcome.signedOut = opening.signedOut;
         return outcome;
     }
     work.setLandedAddress(opening.landedAddress.empty() ? addressWithoutQuery(work.browser().addresses().uploadPage)
@@ -70,6 +71,7 @@ std::optional<PublishOutcome> UploadPage::confirmIdentity(PageWork& work) {
         case SiteIdentity::State::LoggedOut:
             work.fail(bannedFailure());
             outcome.accountUnusable = true;
+            outcome.signedOut = true;
             break;
         case SiteIdentity::State::Unreadable: work.fail(work.stopped() ? stoppedFailure() : identityUnknownFailure()); break;
         case SiteIdentity::State::LoggedIn:

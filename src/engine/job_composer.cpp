@@ -8,6 +8,7 @@
 #include "engine/file_moves.h"
 #include "engine/video_material.h"
 #include "support/random.h"
+#include "support/utf8_text.h"
 
 namespace clipmill {
 
@@ -82,7 +83,10 @@ UploadJob JobComposerImpl::composeJob(const JobAccount& account, const std::stri
     job.cover = coverFor(videoPath);
     job.description = description(job);
     composeTitle(job);
-    if (layoutOfJob() == SiteLayout::Current) composeForCurrentPage(job);
+    if (layoutOfJob() == SiteLayout::Current) {
+        composeForCurrentPage(job);
+        job.collection = trimmedText(account.collection);
+    }
     return job;
 }
 

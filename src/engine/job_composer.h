@@ -37,6 +37,7 @@ public:
     // With random covers on, copies one image of the cover folder next to the video under the
     // video's name, unless an image of that name is there already.
     void copyRandomCover(const std::string& videoPath) override;
+    bool pageTakesPublishOptions() override { return layoutOfJob() == SiteLayout::Current; }
 
     // The next title of the pool, refilling it when empty; nothing when the library is empty.
     std::optional<std::string> nextLibraryTitle();

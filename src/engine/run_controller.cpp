@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <set>
 
 #include "accounts/account_id.h"
 #include "engine/elapsed_ticker.h"
 #include "engine/forbidden_hours.h"
+#include "engine/run_pacing.h"
 #include "support/random.h"
 #include "support/thread_guard.h"
 
@@ -19,6 +21,8 @@ const char* const kCaptionStart = "开始";
 const char* const kCaptionStop = "停止";
 const char* const kBannedMark = "封禁或异常";
 const char* const kSiteIdKey = "站点id";
+const char* const kCollectionKey = "合集";
+const char* const kOptionsIgnoredNote = "经典上传页没有定时发布和合集：本次运行不设定时，也不选合集";
 
 std::string countdownText(int seconds) { return "延时" + std::to_string(seconds) + "秒后继续"; }
 
@@ -34,12 +38,13 @@ bool folderExists(const std::string& folder) {
 // One press of Start: the worker thread and what it owns for the turn in progress.
 class RunController::Run {
 public:
-    Run(RunController& owner, std::shared_ptr<Run> previous)
+    Run(RunController& owner, std::shared_ptr<Run> previous, std::optional<ScheduleSettings> schedule)
         : owner_(owner),
           env_(owner.env_),
           settings_(owner.settings_),
           waiter_(env_.clock, stop_),
-          previous_(std::move(previous)) {}
+          previous_(std::move(previous)),
+          pacing_(settings_, schedule, env_.journal, env_.rests) {}
 
     ~Run() { join(); }
 
@@ -133,11 +138,14 @@ private:
         // The id names the account's file and browser profile; a row without a usable one
         // (a refused file's row has none) stands for no account.
         if (!isUsableAccountId(turnId_)) return skipAccount(index);
+        if (const std::optional<std::string> resting = pacing_.restText(turnId_, epochNow()))
+            return skipRestingAccount(index, *resting);
         settleAccountUndecided();
         int done = parseWholeNumber(table().cell(row, kColumnDoneToday));
         for (int attempt = 1; attempt <= perAccount; ++attempt) {
             if (perAccount - done <= 0) break;
             if (accountRow() < 0) break;  // deleted from the list: its turn ends
+            if (atPublicationLimit()) break;
             if (!runAttempt(done)) return 0;
             if (turnOver_) break;
         }
@@ -166,6 +174,20 @@ private:
     int skipAccount(int index) {
         settings_.编辑框_账号序列.set(std::to_string(index + 1));
         return index + 1;
+    }
+
+    // No browser is opened for an account the site's risk control is to forget for a while.
+    // The pause keeps a pass over a list of resting accounts from spinning.
+    int skipRestingAccount(int index, const std::string& statusText) {
+        table().setCell(accountRow(), kColumnStatus, statusText);
+        if (!waiter_.waitMs(900)) return 0;
+        return skipAccount(index);
+    }
+
+    bool atPublicationLimit() {
+        const std::optional<std::string> limit = pacing_.limitText(turnId_, epochNow());
+        if (limit) table().setCell(accountRow(), kColumnStatus, *limit);
+        return limit.has_value();
     }
 
     int endAccountTurn(int index) {
@@ -205,11 +227,14 @@ private:
         if (finishEarlierPublication(*identity)) return waiter_.waitMs(900) && waiter_.waitMs(900);
         if (accountRow() < 0) return true;  // deleted while its video was picked: its turn ends
 
-        job_ = services().composer.composeJob(jobAccount(), video);
+        const std::optional<std::string> schedule = scheduleOfNextVideo(*identity);
+        if (!schedule) return waiter_.waitMs(900);
+        job_ = composeJob(video, *schedule);
         const PublishOutcome outcome = publishWithTicker(*identity);
         if (!outcome.published() && outcome.verdict != Verdict::Unknown) services().composer.giveBack(job_);
         if (outcome.gaveUp) services().browser.closeBrowser();
         if (outcome.accountUnusable) table().setCell(accountRow(), kColumnIndex, kBannedMark);
+        if (outcome.signedOut) notifySignedOut();
         recordOutcome(*identity, outcome);
         if (outcome.published()) keepSiteId(outcome.siteId);
         if (outcome.published()) return finishPublication(*identity, done) && waiter_.waitMs(900);
@@ -218,7 +243,64 @@ private:
         table().setCellToolTip(accountRow(), kColumnStatus, failureShown(outcome).text);
         // The site refuses this account for now: its remaining attempts would only be refused too.
         turnOver_ = outcome.reason.word == kFailTooFrequent;
+        if (turnOver_) restAfterRefusal(failureShown(outcome));
         return waiter_.waitMs(900);
+    }
+
+    // The status says until when the account rests; its tooltip still says why.
+    void restAfterRefusal(const FailureReason& why) {
+        const std::optional<std::string> rest = pacing_.restAfterRefusal(turnId_, epochNow());
+        if (!rest) return;
+        table().setCell(accountRow(), kColumnStatus, *rest);
+        table().setCellToolTip(accountRow(), kColumnStatus, why.text);
+    }
+
+    // When the video is to go public: "" at once; nothing when the account's schedule is full
+    // (the video stays and the account's turn ends). Pages without scheduling publish at once.
+    std::optional<std::string> scheduleOfNextVideo(const VideoIdentity& video) {
+        if (!pacing_.scheduling() || !pageTakesPublishOptions()) return std::string();
+        std::optional<std::string> at = pacing_.nextSchedule(turnId_, epochNow());
+        if (at) return at;
+        const FailureReason full = scheduleFullFailure();
+        JournalEntry entry = entryFor(kEventFailed, video);
+        entry.reason = full.word;
+        entry.reasonText = full.text;
+        append(std::move(entry));
+        table().setCell(accountRow(), kColumnStatus, full.text);
+        turnOver_ = true;
+        return std::nullopt;
+    }
+
+    UploadJob composeJob(const std::string& video, const std::string& schedule) {
+        UploadJob job = services().composer.composeJob(jobAccount(), video);
+        job.scheduleTime = schedule;
+        return job;
+    }
+
+    // Whether the upload page in use has scheduling and collections; the classic one has
+    // neither, which the run log says once a run when either was asked for.
+    bool pageTakesPublishOptions() {
+        const bool takes = services().composer.pageTakesPublishOptions();
+        if (!takes && !notedOptionsIgnored_ && env_.writeRunLog) {
+            notedOptionsIgnored_ = true;
+            env_.writeRunLog(kOptionsIgnoredNote);
+        }
+        return takes;
+    }
+
+    std::string accountNamed() {
+        const std::string nickname = job_.accountId == turnId_ ? job_.nickname : std::string();
+        return "账号 " + turnId_ + (nickname.empty() ? std::string() : "（" + nickname + "）");
+    }
+
+    void notify(const std::string& title, const std::string& body) {
+        if (env_.notifyDesktop) env_.notifyDesktop(title, body);
+    }
+
+    // Once a run for each account: a looping run would otherwise say it again every pass.
+    void notifySignedOut() {
+        if (!signedOutTold_.insert(turnId_).second) return;
+        notify(accountNamed() + " 已退出登录", "请在账号列表中右键该账号重新登录，运行会跳过它继续发布其他账号。");
     }
 
     // The one place a publication's outcome goes into the journal.
@@ -249,6 +331,7 @@ private:
         entry.title = job_.title;
         entry.zone = job_.zone;
         entry.subZone = job_.subZone;
+        entry.schedule = job_.scheduleTime;
         return entry;
     }
 
@@ -281,7 +364,11 @@ private:
             journalFailed();
             return false;
         };
-        return PublishContext{waiter_, [this] { return giveUpDue(); }, owner_.giveUpSeconds_.load(), submitting};
+        PublishContext context{waiter_, [this] { return giveUpDue(); }, owner_.giveUpSeconds_.load(), submitting};
+        context.onVerification = [this] {
+            notify(accountNamed() + " 需要人工验证", "请在该账号的浏览器窗口中完成验证，完成后自动继续发布。");
+        };
+        return context;
     }
 
     // The turn's account as it is now, found by its id: the user may have moved its row while
@@ -292,7 +379,7 @@ private:
         if (file && env_.readAccountFile) env_.readAccountFile(*file, record);
         std::string nickname = record.text("昵称");
         if (nickname.empty()) nickname = table().cell(accountRow(), kColumnNick);
-        return {turnId_, nickname, record.text(kSiteIdKey)};
+        return {turnId_, nickname, record.text(kSiteIdKey), record.text(kCollectionKey)};
     }
 
     // True when the video is not to be published now: the site has it (its disposal is
@@ -325,7 +412,9 @@ private:
         append(std::move(entry));
     }
 
+    // Stamped with the run's clock, which the limits count by.
     bool append(JournalEntry entry) {
+        if (entry.epoch == 0) entry.epoch = epochNow();
         return !env_.journal || env_.journal->append(std::move(entry));
     }
 
@@ -414,6 +503,9 @@ private:
     bool turnOver_ = false;          // the site said to stop posting for now
     long long submittingEpoch_ = 0;  // when the submit under way was written down
     bool toldJournalFailed_ = false;
+    RunPacing pacing_;
+    bool notedOptionsIgnored_ = false;
+    std::set<std::string> signedOutTold_;  // accounts the user was told of as signed out
 };
 
 RunController::RunController(RunEnvironment environment) : env_(std::move(environment)), settings_(env_.window) {}
@@ -432,16 +524,34 @@ RunController::~RunController() {
 
 void RunController::toggleRun() {
     giveUpSeconds_ = settings_.选择框_自动放弃.checked() ? settings_.放弃秒.number() : 0;
-    std::lock_guard lock(mutex_);
-    if (current_ && current_->running()) {
-        env_.window.setCaption(kStartButton, kCaptionStart);
-        current_->requestStop();
-        return;
+    std::string problem;
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ && current_->running()) {
+            env_.window.setCaption(kStartButton, kCaptionStart);
+            current_->requestStop();
+            return;
+        }
+        problem = startRunLocked();
     }
-    auto run = std::make_shared<Run>(*this, std::move(current_));
+    // Outside the lock: the message box may run the window's events, which ask for the run.
+    if (!problem.empty() && env_.tellUser) env_.tellUser(problem);
+}
+
+// Starts a run unless its settings cannot be used; then nothing is published on settings the
+// user did not mean, and what is wrong with them is returned.
+std::string RunController::startRunLocked() {
+    std::optional<ScheduleSettings> schedule;
+    if (settings_.单选框_定时发布.selected()) {
+        ScheduleSettingsCheck check = checkScheduleSettings(settings_);
+        if (!check.settings) return check.problem;
+        schedule = check.settings;
+    }
+    auto run = std::make_shared<Run>(*this, std::move(current_), schedule);
     current_ = run;
     run->start();
     env_.window.setCaption(kStartButton, kCaptionStop);
+    return {};
 }
 
 bool RunController::running() const {

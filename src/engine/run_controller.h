@@ -10,6 +10,7 @@
 
 #include "accounts/account_record.h"
 #include "accounts/account_table.h"
+#include "engine/pacing.h"
 #include "engine/publication_journal.h"
 #include "engine/run_services.h"
 #include "engine/undecided_publications.h"
@@ -45,6 +46,12 @@ struct RunEnvironment {
     // Waits until the check of publications left open at start-up is done; false when Stop
     // came first. Empty: nothing to wait for.
     std::function<bool(Waiter&)> awaitStartupCheck;
+    // The accounts resting after the site refused them for posting too often; none: no rests.
+    AccountRests* rests = nullptr;
+    // Writes one line to the program's run log; nothing when empty.
+    std::function<void(const std::string& line)> writeRunLog;
+    // Shows a desktop notification (from any thread); nothing when empty.
+    std::function<void(const std::string& title, const std::string& body)> notifyDesktop;
 };
 
 // Start/Stop and the worker that walks the account list. Stop is cooperative: every
@@ -74,6 +81,7 @@ public:
 
 private:
     class Run;
+    std::string startRunLocked();
     void runEnded(const Run* run);
 
     RunEnvironment env_;

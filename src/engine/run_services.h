@@ -34,6 +34,7 @@ struct JobAccount {
     std::string id;
     std::string nickname;  // the account file's, else the list's
     std::string siteId;    // the site's id of the account, kept after its first publication
+    std::string collection;  // the collection its videos go into; "" for none
 };
 
 // Makes the whole job from the settings as they are at that moment.
@@ -45,6 +46,8 @@ public:
     // library title), so nothing is used up by a publication that failed.
     virtual void giveBack(const UploadJob& job) = 0;
     virtual void copyRandomCover(const std::string& videoPath) = 0;
+    // Whether the upload page the jobs are for has scheduled publishing and collections.
+    virtual bool pageTakesPublishOptions() = 0;
 };
 
 // Hangs up and redials the broadband connection between accounts.

@@ -40,6 +40,11 @@ long long intoWindow(long long epoch, const ScheduleSettings& settings) {
     return epoch;
 }
 
+// A time taken by a publication the site may have: the next one keeps its distance from it.
+bool mayHaveReachedSite(const JournalEntry& entry) {
+    return entry.event == kEventSubmitted || entry.event == kEventSubmitting || entry.event == kEventUnknown;
+}
+
 }  // namespace
 
 std::optional<int> parseClockTime(const std::string& typed) {
@@ -122,7 +127,7 @@ std::optional<long long> epochOfScheduleText(const std::string& text) {
 std::optional<long long> latestScheduledTime(const std::vector<JournalEntry>& entries, const std::string& accountId) {
     std::optional<long long> latest;
     for (const JournalEntry& entry : entries) {
-        if (entry.event != kEventSubmitted || entry.accountId != accountId || entry.schedule.empty()) continue;
+        if (!mayHaveReachedSite(entry) || entry.accountId != accountId || entry.schedule.empty()) continue;
         const std::optional<long long> at = epochOfScheduleText(entry.schedule);
         if (at && (!latest || *at > *latest)) latest = at;
     }

@@ -50,7 +50,8 @@ std::string scheduleText(long long epoch);
 // The seconds since 1970 of such a text, or nothing.
 std::optional<long long> epochOfScheduleText(const std::string& text);
 
-// The latest scheduled time among the account's publications in the journal, if any.
+// The latest scheduled time among the account's publications in the journal that the site has
+// or may have (submitted, being submitted, outcome unknown), if any.
 std::optional<long long> latestScheduledTime(const std::vector<JournalEntry>& entries, const std::string& accountId);
 
 }  // namespace clipmill

@@ -338,8 +338,11 @@ TEST(ComposeJob, TakesTheStatementAndTheZoneAsThePageOfTheLayoutWantsThem) {
         f.window.setChecked(c.radio, true);
         f.window.setText("编辑框_转载说明", "转自某站");
         f.window.setIndex("组合框_创作声明", c.statement);
-        const UploadJob job = composer.composeJob({"7", "N"}, "/d/m/abc.mp4");
+        const UploadJob job = composer.composeJob({"7", "N", "", " 旅行记录 "}, "/d/m/abc.mp4");
         const std::string label = std::string(c.layout) + " " + c.radio + " " + std::to_string(c.statement);
+        // The account's collection, on the page that has collections.
+        EXPECT_EQ(job.collection, std::string(c.layout) == "current" ? "旅行记录" : "") << label;
+        EXPECT_EQ(composer.pageTakesPublishOptions(), std::string(c.layout) == "current") << label;
         EXPECT_EQ(job.creationStatement, c.expectedStatement) << label;
         EXPECT_EQ(job.originality, c.expectedOriginality) << label;
         EXPECT_EQ(job.repostSource, c.expectedOriginality == Originality::Repost ? "转自某站" : "") << label;

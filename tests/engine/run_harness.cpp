@@ -95,6 +95,12 @@ PublishOutcome ScriptedPublisher::publish(const UploadJob& job, PublishContext& 
         failure = failure_;
     }
     if (result == 0) return outcomeOf(Verdict::NotPublished, {failure, failureText(failure)});
+    if (result == kSignedOutResult) {
+        PublishOutcome signedOut = outcomeOf(Verdict::NotPublished, bannedFailure());
+        signedOut.accountUnusable = signedOut.signedOut = true;
+        return signedOut;
+    }
+    if (result == kVerificationResult && context.onVerification) context.onVerification();
     if (context.onSubmitting && !context.onSubmitting({"http://127.0.0.1:1/video/upload.html", "TAB1"}))
         return outcomeOf(Verdict::NotPublished, journalFailure());
     if (result == kUnknownResult) return outcomeOf(Verdict::Unknown, answerUnseenFailure(), "scripted");
@@ -165,6 +171,7 @@ RunHarness::RunHarness(bool realTime)
     : realTime(realTime),
       window(controlTable()),
       journal(dir.path() / "data" / "发布记录.jsonl"),
+      rests(dir.path() / "data" / "风控休息.json"),
       controller(RunEnvironment{
           realTime ? static_cast<Clock&>(realClock) : clock, window, table,
           RunServices{material, composer, publisher, redialer, browser}, dir.path() / "data" / "list",
@@ -174,6 +181,7 @@ RunHarness::RunHarness(bool realTime)
               record.setText("昵称", "nick-" + path.stem().string());
               std::lock_guard lock(mutex_);
               if (auto it = siteIds.find(path.stem().string()); it != siteIds.end()) record.setText("站点id", it->second);
+              if (auto it = collections.find(path.stem().string()); it != collections.end()) record.setText("合集", it->second);
               return true;
           },
           [this](int low, int high) {
@@ -198,7 +206,16 @@ RunHarness::RunHarness(bool realTime)
               std::lock_guard lock(mutex_);
               told.push_back(text);
           },
-          {}}) {
+          {},
+          &rests,
+          [this](const std::string& line) {
+              std::lock_guard lock(mutex_);
+              logLines.push_back(line);
+          },
+          [this](const std::string& title, const std::string& body) {
+              std::lock_guard lock(mutex_);
+              notices.push_back(title + " | " + body);
+          }}) {
     publisher.clock = realTime ? static_cast<Clock*>(&realClock) : &clock;
     window.subscribe([this](const std::string& control, ControlField field) {
         if (field != ControlField::Caption && field != ControlField::Text) return;

@@ -46,6 +46,9 @@ public:
     // kRefusedResult the site's refusal for posting too often; default: every video is published.
     static constexpr int kUnknownResult = 2;
     static constexpr int kRefusedResult = 3;
+    // The site shows a challenge before it takes the video; the account's browser is signed out.
+    static constexpr int kVerificationResult = 4;
+    static constexpr int kSignedOutResult = 5;
     void setResults(std::deque<int> results);
     void setDurationSeconds(int seconds);
     // Seconds the page takes after the site has the video (the fresh form for the next
@@ -103,11 +106,14 @@ public:
         job.zone = "动画";
         job.subZone = "日常";
         job.typedTags = {"composed"};
+        if (takesPublishOptions) job.collection = account.collection;
         return job;
     }
     void giveBack(const UploadJob& job) override { ++givenBack; }
     void copyRandomCover(const std::string&) override {}
+    bool pageTakesPublishOptions() override { return takesPublishOptions; }
     std::atomic<int> givenBack{0};
+    std::atomic<bool> takesPublishOptions{true};
 };
 
 // One control's value for a test: "[x]" / "[ ]" set a check box, anything else is text.
@@ -162,6 +168,11 @@ public:
     // What the run wrote into the account files ("站点id" by file stem), and the boxes it showed.
     std::map<std::string, std::string> siteIds;
     std::vector<std::string> told;
+    // The account files' "合集" by file stem.
+    std::map<std::string, std::string> collections;
+    AccountRests rests;
+    std::vector<std::string> logLines;  // what the run wrote to the run log
+    std::vector<std::string> notices;   // desktop notifications, "title | body"
     RunController controller;
 
     // "event reason" of each journal entry, in order.

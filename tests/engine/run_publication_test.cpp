@@ -148,10 +148,9 @@ TEST(RunController, APublishedVideoThatCouldNotLeaveIsNotPublishedAgain) {
     EXPECT_EQ(h.journalEvents().back(), "disposed");
 }
 
-// The site refusing an account for posting too often ends its turn at once: its other
-// attempts would only be refused too. The video stays; the next account goes on.
 // The site's refusal for posting too often, as a code in its answer or in words on the page,
-// ends the account's turn; the video stays for later.
+// ends the account's turn at once (its other attempts would only be refused too) and puts it
+// to rest; the video stays for later and the next account goes on.
 TEST(RunController, PostingTooOftenEndsTheAccountsTurnAndKeepsTheVideo) {
     struct Case {
         const char* name;
@@ -177,7 +176,7 @@ TEST(RunController, PostingTooOftenEndsTheAccountsTurnAndKeepsTheVideo) {
         EXPECT_EQ(selections[0].second, 0);
         EXPECT_EQ(selections[1].second, 1);
         EXPECT_EQ(h.material.disposed().size(), 3u);
-        EXPECT_EQ(h.table.cell(0, kColumnStatus), "上传失败");
+        EXPECT_EQ(h.table.cell(0, kColumnStatus).rfind("风控休息至 ", 0), 0u) << h.table.cell(0, kColumnStatus);
         EXPECT_EQ(h.table.cellToolTip(0, kColumnStatus), c.tip);
         std::optional<JournalEntry> failed;
         for (const auto& entry : h.journal.read())

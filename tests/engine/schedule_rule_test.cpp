@@ -151,15 +151,19 @@ TEST(ScheduleRule, TheLatestScheduledTimeOfAnAccountComesFromTheJournal) {
     JournalEntry refused = submitted("100", "/v/5.mp4", "2026-05-21 10:00");
     refused.event = kEventFailed;
     ASSERT_TRUE(journal.append(refused));
+    JournalEntry unseen = submitted("300", "/v/6.mp4", "2026-05-22 10:00");  // the site may have it
+    unseen.event = kEventUnknown;
+    ASSERT_TRUE(journal.append(unseen));
 
     const std::vector<JournalEntry> entries = journal.read();
-    ASSERT_EQ(entries.size(), 6u);
+    ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].schedule, "");
     EXPECT_EQ(entries[2].schedule, "2026-05-11 09:05");
     EXPECT_EQ(shown(latestScheduledTime(entries, "100")), "2026-05-11 09:05");
     EXPECT_EQ(latestScheduledTime(entries, "100"), may(11, 9, 5));
     EXPECT_EQ(shown(latestScheduledTime(entries, "200")), "2026-05-20 10:00");
-    EXPECT_EQ(latestScheduledTime(entries, "300"), std::nullopt);
+    EXPECT_EQ(shown(latestScheduledTime(entries, "300")), "2026-05-22 10:00");
+    EXPECT_EQ(latestScheduledTime(entries, "400"), std::nullopt);
     EXPECT_EQ(epochOfScheduleText("2026-05-11 09:05:00"), std::nullopt);
     EXPECT_EQ(epochOfScheduleText("明天"), std::nullopt);
 }
