@@ -158,6 +158,7 @@ public:
                                     dir.path() / "list",
                                     [this](const fs::path& file, AccountRecord& record) {
                                         record.setText("昵称", nicks[file.stem().string()]);
+                                        record.setText("合集", collections[file.stem().string()]);
                                         return true;
                                     },
                                     [](int, int) { return 0; },
@@ -181,6 +182,7 @@ public:
         accounts.setCell(row, kColumnId, id);
         accounts.setCell(row, kColumnNick, nick);
         nicks[id] = nick;
+        collections[id];
         accounts.setCell(row, kColumnFolder, (dir.path() / id).string());
         const char* colours[] = {"red", "green", "blue", "yellow"};
         for (const auto& name : videos) {
@@ -225,6 +227,7 @@ public:
     UploadPage page;
     NoRedialer redialer;
     std::map<std::string, std::string> nicks;  // as the account files hold them
+    std::map<std::string, std::string> collections;  // their "合集"
     PublicationJournal journal{dir.path() / "journal.jsonl"};
     RunController controller;
 

@@ -1,7 +1,10 @@
 #include "publish_run.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
+
+#include "engine/schedule_rule.h"
 
 // Publishing on the practice site's copy of the upload page the site serves today: every
 // step of that layout, as the site received it.
@@ -104,25 +107,69 @@ TEST(TodayPublish, ARepostOverARestoreBannerWithADriftingZoneIsSetRightBeforeThe
     EXPECT_FALSE(fs::exists(run.dir.path() / "A/转载.mp4"));
 }
 
+// Scheduled every 60 minutes inside a half-hour window into a collection: each video goes to
+// the next day's window, so the date panel picks three days in a row and the time panel 06:00;
+// the site receives those times, at least two hours ahead, each with the account's collection,
+// and the journal has them too.
+TEST(TodayPublish, ThreeVideosAreScheduledOnThreeDaysIntoTheAccountsCollection) {
+    TodayRun run;
+    run.addAccount("A", "阿一", {"一", "二", "三"});
+    run.collections["A"] = "旅行记录";
+    run.window.setText("编辑框_单账号上传", "3");
+    run.window.setText("编辑框_固定标签", "日常");
+    run.window.setChecked("单选框_删除", true);
+    run.window.setChecked("单选框_定时发布", true);
+    run.window.setText("编辑框_定时间隔", "60");
+    run.window.setText("编辑框_定时开始", "06:00");
+    run.window.setText("编辑框_定时结束", "06:30");
+    const long long started = static_cast<long long>(std::time(nullptr));
+
+    run.runToEnd();
+
+    auto submitted = submissions(run.dir.path() / "record.jsonl");
+    ASSERT_EQ(submitted.size(), 3u) << ::testing::PrintToString(run.events()) << run.accounts.cellToolTip(0, kColumnStatus);
+    std::vector<long long> times;
+    for (const auto& doc : submitted) {
+        const auto& fields = (*doc)["fields"];
+        EXPECT_EQ(str(fields, "collection"), "旅行记录");
+        const std::optional<long long> at = epochOfScheduleText(str(fields, "schedule"));
+        ASSERT_TRUE(at) << str(fields, "schedule");
+        EXPECT_EQ(str(fields, "schedule").substr(11), "06:00");
+        EXPECT_GE(*at, started + 2 * 3600) << str(fields, "schedule");
+        times.push_back(*at);
+    }
+    EXPECT_EQ(times[1] - times[0], 86400);
+    EXPECT_EQ(times[2] - times[1], 86400);
+    std::vector<std::string> journalled;
+    for (const JournalEntry& entry : run.journal.read())
+        if (entry.event == kEventSubmitted) journalled.push_back(entry.schedule);
+    EXPECT_EQ(journalled, (std::vector<std::string>{str((*submitted[0])["fields"], "schedule"),
+                                                    str((*submitted[1])["fields"], "schedule"),
+                                                    str((*submitted[2])["fields"], "schedule")}));
+}
+
 // What the page will not take fails the video before any submit, and the video stays: an
-// upload the task reports as failed, a zone the page does not offer, and a zone the page
-// keeps changing back after it was set again.
+// upload the task reports as failed, a zone the page does not offer, a zone the page keeps
+// changing back after it was set again, and a collection the account does not have.
 TEST(TodayPublish, WhatThePageWillNotTakeFailsTheVideoWhichStays) {
     struct Case {
         const char* knobs;
         const char* zone;
         const char* event;
         const char* status;
+        const char* collection = "";
     };
     for (const Case& c : {Case{"fail-upload=1", "知识", "failed upload_failed", "上传失败：上传失败"},
                           Case{"", "旧分区", "failed option_missing", "页面没有此分区：旧分区"},
-                          Case{"zone-lock=游戏", "知识", "failed form_mismatch", "分区与要求不符：页面为「游戏」，应为「知识」"}}) {
-        SCOPED_TRACE(c.event);
+                          Case{"zone-lock=游戏", "知识", "failed form_mismatch", "分区与要求不符：页面为「游戏」，应为「知识」"},
+                          Case{"", "知识", "failed option_missing", "页面没有此合集：旅行", "旅行"}}) {
+        SCOPED_TRACE(c.status);
         TodayRun run;
         if (*c.knobs) run.knobs(c.knobs);
         run.window.setItems("组合框1", {{c.zone, 0}});
         run.window.setIndex("组合框1", 0);
         run.oneVideo("留下");
+        run.collections["A"] = c.collection;
 
         run.runToEnd();
 
