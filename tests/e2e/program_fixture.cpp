@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -110,7 +111,7 @@ void ProgramTest::TearDown() {
 
 fs::path ProgramTest::materialFolder(const std::string& id) const { return programDir / ("素材" + id); }
 
-void ProgramTest::addAccount(const std::string& id, int videos) {
+void ProgramTest::addAccount(const std::string& id, int videos, const std::string& collection) {
     const fs::path folder = materialFolder(id);
     fs::create_directories(folder);
     for (int n = 1; n <= videos; ++n)
@@ -118,7 +119,7 @@ void ProgramTest::addAccount(const std::string& id, int videos) {
             << std::string(100000 + n, 'v');
     std::ofstream(programDir / "data" / "list" / (id + ".json"), std::ios::binary)
         << R"({"昵称":"自动获取","素材目录":")" << jsonEscaped(folder.string()) << R"(","缓存id":")" << id
-        << R"(","分类1":0,"分类2":0,"标签":"","简介":""})";
+        << R"(","分类1":0,"分类2":0,"标签":"","简介":"","合集":")" << jsonEscaped(collection) << R"("})";
 }
 
 void ProgramTest::writeSettings(const std::vector<std::pair<std::string, std::string>>& textFields,
@@ -135,8 +136,22 @@ std::map<std::string, std::string> ProgramTest::programEnvironment() {
     fs::create_directories(home / "Documents");
     if (disclaimerAccepted && !fs::exists(home / "Documents" / "qmxr.dll"))
         dir.write("home/Documents/qmxr.dll", "agreed");
-    return {{"HOME", home.string()}};
+    return {{"HOME", home.string()}, {"PATH", standInNotices() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "")}};
 }
+
+// The desktop's notifications go to a stand-in of notify-send that writes its arguments down,
+// one line each and a blank line after each notification: no notification service runs here.
+std::string ProgramTest::standInNotices() {
+    const fs::path bin = dir.path() / "bin";
+    if (!fs::exists(bin / "notify-send")) {
+        dir.write("bin/notify-send", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                                         noticesFile().string() + "'\necho >> '" + noticesFile().string() + "'\n");
+        fs::permissions(bin / "notify-send", fs::perms::owner_all);
+    }
+    return bin.string();
+}
+
+fs::path ProgramTest::noticesFile() const { return dir.path() / "notices.txt"; }
 
 void ProgramTest::startProgram() {
     output.reset();

@@ -57,8 +57,9 @@ protected:
     // The program works the practice site's copy of today's upload page, with the built-in
     // layout, instead of the classic page every test starts with.
     void useTodaysPage();
-    // An account file and a material folder with `videos` sample videos.
-    void addAccount(const std::string& id, int videos);
+    // An account file and a material folder with `videos` sample videos, its videos going into
+    // `collection` when one is given.
+    void addAccount(const std::string& id, int videos, const std::string& collection = "");
     std::filesystem::path materialFolder(const std::string& id) const;
     // Text fields of the settings file, written as the program writes it (GBK, CR LF).
     // `chosenRadios`: radio buttons stored as chosen.
@@ -102,6 +103,8 @@ protected:
     std::string xdotool(const std::vector<std::string>& arguments);
     std::string readLog() const;  // today's run log, as UTF-8
     std::string settingsText() const;  // setsoft.ini, as UTF-8
+    // What the program's desktop notifications said: each one's arguments a line, a blank line after.
+    std::filesystem::path noticesFile() const;
 
     TempDir dir;
     std::filesystem::path programDir;
@@ -114,6 +117,7 @@ protected:
 
 private:
     std::map<std::string, std::string> programEnvironment();
+    std::string standInNotices();
     void pointAtUploadPage(const std::string& path);
 };
 

@@ -17,7 +17,7 @@ int usage() {
                  "usage: practice_site --port N --record FILE [--upload-ms N] [--cover-delay-ms N]\n"
                  "       [--stall-upload] [--fail-upload] [--refuse-cover] [--submit-noop]\n"
                  "       [--submit-send-ms N] [--submit-answer-ms N] [--drop-upload] [--moved-upload]\n"
-                 "       [--answer-lost] [--refuse-code N] [--site-id N] [--success-in-place]\n"
+                 "       [--answer-lost] [--refuse-code N] [--refuse-times N] [--site-id N] [--success-in-place]\n"
                  "       [--notice] [--restore-banner] [--zone-drift NAME] [--zone-lock NAME]\n"
                  "       [--rename-class OLD=NEW]\n");
     return 2;
@@ -25,7 +25,8 @@ int usage() {
 
 bool takesValue(const std::string& flag) {
     return flag == "--port" || flag == "--record" || flag == "--upload-ms" || flag == "--cover-delay-ms" ||
-           flag == "--submit-send-ms" || flag == "--submit-answer-ms" || flag == "--refuse-code" || flag == "--site-id" ||
+           flag == "--submit-send-ms" || flag == "--submit-answer-ms" || flag == "--refuse-code" || flag == "--refuse-times" ||
+           flag == "--site-id" ||
            flag == "--zone-drift" || flag == "--zone-lock" || flag == "--rename-class";
 }
 }  // namespace

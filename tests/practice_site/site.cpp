@@ -125,6 +125,8 @@ bool setKnob(Knobs& knobs, const std::string& name, const std::string& value) {
         knobs.answerLost = on;
     } else if (name == "refuse-code") {
         knobs.refuseCode = value == "0" ? 0 : std::atoi(value.c_str());
+    } else if (name == "refuse-times") {
+        knobs.refuseTimes = std::atoi(value.c_str());
     } else if (name == "site-id") {
         knobs.siteId = std::atoll(value.c_str());
     } else if (name == "success-in-place") {
@@ -247,7 +249,8 @@ void Site::onSubmit(const httplib::Request& request, httplib::Response& response
     const std::string fields = request.body.empty() ? std::string("{}") : request.body;
     const Knobs now = knobs();
     std::string answer;
-    if (now.refuseCode != 0) {
+    const bool refused = refuses(now);
+    if (refused) {
         const std::string code = std::to_string(now.refuseCode);
         record("{\"event\":\"submit\",\"fields\":" + fields + ",\"code\":" + code + "}");
         answer = "{\"code\":" + code + ",\"message\":" + jsonString(refusalMessage(now.refuseCode)) + ",\"ttl\":1,\"data\":null}";
@@ -259,7 +262,7 @@ void Site::onSubmit(const httplib::Request& request, httplib::Response& response
         answer = "{\"code\":0,\"message\":\"0\",\"ttl\":1,\"data\":{" + ids + "}}";
     }
     if (now.submitAnswerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(now.submitAnswerMs));
-    if (now.answerLost && now.refuseCode == 0) {
+    if (now.answerLost && !refused) {
         dropConnection(response);
         return;
     }
@@ -267,6 +270,14 @@ void Site::onSubmit(const httplib::Request& request, httplib::Response& response
                             std::chrono::system_clock::now().time_since_epoch()).count();
     record("{\"event\":\"answered\",\"at_ms\":" + std::to_string(sentMs) + "}");
     response.set_content(answer, "application/json");
+}
+
+bool Site::refuses(const Knobs& now) {
+    if (now.refuseCode == 0) return false;
+    std::lock_guard lock(mutex_);
+    if (now.refuseTimes > 0 && refused_ >= now.refuseTimes) return false;
+    ++refused_;
+    return true;
 }
 
 Archive Site::accept(const std::string& fields) {

@@ -29,6 +29,7 @@ struct Knobs {
     int verificationMs = 0;    // the first submit shows a captcha that goes away after this long
     bool answerLost = false;   // a submit is taken, then its connection drops without an answer
     int refuseCode = 0;        // a submit is answered with this code and its message, and not taken
+    int refuseTimes = 0;       // with refuseCode: only the first this many submits are refused (0: all)
     long long siteId = 10001;  // the signed-in account's id as the identity answer gives it
     bool successInPlace = false;  // a taken submit is shown on the upload page's own address
     bool notice = false;          // today's page: a notice covers the form after load until "知道了"
@@ -70,6 +71,7 @@ private:
     void routeAccount();
     void onSubmit(const httplib::Request& request, httplib::Response& response);
     Archive accept(const std::string& fields);
+    bool refuses(const Knobs& now);
     AccountState accountState();
     void record(const std::string& jsonLine);
     Knobs knobs();
@@ -80,6 +82,7 @@ private:
     AccountState state_ = AccountState::Ok;
     Knobs knobs_;
     long long nextAid_ = 1000;
+    int refused_ = 0;  // submits refused so far
     std::vector<Archive> archives_;  // in the order taken
 };
 
