@@ -139,5 +139,28 @@ TEST_F(ScheduledPublishing, AnAccountRefusedForPostingTooOftenStillRestsAfterARe
     EXPECT_EQ(std::distance(fs::directory_iterator(materialFolder("100")), {}), 2);
 }
 
+// An account found signed out is told on the desktop, naming it and what it needs, once a run
+// however many passes meet it; its video stays.
+TEST_F(ScheduledPublishing, ASignedOutAccountIsToldOnTheDesktopOnceARun) {
+    useTodaysPage();
+    site->setAccountState("login");
+    addAccount("100", 1);
+    writeSettings({{"编辑框_循环间隔", "1"}});
+    startProgram();
+    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(waitForAccountList(1));
+    ASSERT_TRUE(startRun());
+    ASSERT_TRUE(waitForPasses(passesSoFar(), 2));
+    ASSERT_TRUE(stopRun());
+
+    std::ifstream in(noticesFile());
+    const std::string notices((std::istreambuf_iterator<char>(in)), {});
+    const std::string told = "--\n账号 100（自动获取） 已退出登录\n请在账号列表中右键该账号重新登录，运行会跳过它继续发布其他账号。\n\n";
+    EXPECT_EQ(notices.rfind("--app-name=Clipmill\n", 0), 0u) << notices;
+    EXPECT_NE(notices.find(told), std::string::npos) << notices;
+    EXPECT_EQ(notices.find(told), notices.rfind(told)) << "told once: " << notices;
+    EXPECT_EQ(std::distance(fs::directory_iterator(materialFolder("100")), {}), 1);
+}
+
 }  // namespace
 }  // namespace clipmill::testing
