@@ -20,15 +20,16 @@ bool isAccountFile(const fs::directory_entry& entry) {
     return entry.path().extension() == ".json" && entry.is_regular_file(ec);
 }
 
-// The record a new or modified account gets: the folder and id from the window, and the
-// per-account category, tag and description options fixed to "use the main window's".
-void setEditedKeys(AccountRecord& record, const std::string& folder, const std::string& id) {
-    record.setText("素材目录", folder);
-    record.setText("缓存id", id);
+// The record a new or modified account gets: the folder, id and collection from the window,
+// and the per-account category, tag and description options fixed to "use the main window's".
+void setEditedKeys(AccountRecord& record, const EditedAccount& edit) {
+    record.setText("素材目录", edit.folder);
+    record.setText("缓存id", edit.id);
     record.setInteger("分类1", 0);
     record.setInteger("分类2", 0);
     record.setText("标签", "");
     record.setText("简介", "");
+    record.setText("合集", edit.collection);
 }
 
 }  // namespace
@@ -74,6 +75,7 @@ void AccountStore::appendRowFor(const fs::path& file) {
     table_.setCell(row, kColumnFolder, record.text("素材目录"));
     table_.setCell(row, kColumnId, id);
     table_.setCell(row, kColumnStatus, "");
+    table_.setCell(row, kColumnCollection, record.text("合集"));
 }
 
 // Told in the list rather than in a box: the list may load on its own thread at start, and a
@@ -102,21 +104,19 @@ void AccountStore::removeListLoadedListener(int id) { listLoaded_.remove(id); }
 void AccountStore::addAccount() {
     int row = table_.appendRow();
     table_.chooseRow(row);
-    std::string id = nextFreeId();
-    window_.setText(kIdField, id);
-    std::string folder = window_.text(kFolderField);
+    window_.setText(kIdField, nextFreeId());
+    const EditedAccount edit = editedAccount();
     table_.setCell(row, kColumnIndex, std::to_string(row + 1));
     table_.setCell(row, kColumnNick, "");
-    table_.setCell(row, kColumnFolder, folder);
-    table_.setCell(row, kColumnId, id);
+    showEdit(row, edit);
     table_.setCell(row, kColumnStatus, "已添加");
 
     AccountRecord record;
     record.setText("昵称", "自动获取");
-    setEditedKeys(record, folder, id);
+    setEditedKeys(record, edit);
     std::error_code ec;
     fs::create_directories(listFolder(), ec);
-    writeAccountFile(*accountFilePath(id), record);
+    writeAccountFile(*accountFilePath(edit.id), record);
 }
 
 bool AccountStore::validateEditFields() {
@@ -135,6 +135,16 @@ bool AccountStore::validateEditFields() {
     return true;
 }
 
+EditedAccount AccountStore::editedAccount() const {
+    return {window_.text(kFolderField), window_.text(kIdField), window_.text(kCollectionField)};
+}
+
+void AccountStore::showEdit(int row, const EditedAccount& edit) {
+    table_.setCell(row, kColumnFolder, edit.folder);
+    table_.setCell(row, kColumnId, edit.id);
+    table_.setCell(row, kColumnCollection, edit.collection);
+}
+
 std::optional<AccountRecord> AccountStore::storedRecord(const fs::path& file) const {
     ExistingContent existing = readExistingContent(file);
     AccountRecord record;
@@ -147,21 +157,19 @@ std::optional<AccountRecord> AccountStore::storedRecord(const fs::path& file) co
 
 void AccountStore::modifyAccount() {
     if (!validateEditFields()) return;
-    std::string id = window_.text(kIdField);
-    std::string folder = window_.text(kFolderField);
+    const EditedAccount edit = editedAccount();
     int row = table_.selectedRow();
     table_.setCell(row, kColumnIndex, std::to_string(row + 1));
-    table_.setCell(row, kColumnFolder, folder);
-    table_.setCell(row, kColumnId, id);
+    showEdit(row, edit);
 
-    const fs::path file = *accountFilePath(id);
+    const fs::path file = *accountFilePath(edit.id);
     std::optional<AccountRecord> record = storedRecord(file);
     if (!record) {
         // Rewriting it from the edit alone would lose its cookies and everything else in it.
         dialogs_.information("账号文件无法读取，未作修改：" + file.string());
         return;
     }
-    setEditedKeys(*record, folder, id);
+    setEditedKeys(*record, edit);
     writeAccountFile(file, *record);
 }
 

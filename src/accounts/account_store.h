@@ -14,6 +14,13 @@
 
 namespace clipmill {
 
+// The fields of the account being edited, as the window holds them.
+struct EditedAccount {
+    std::string folder;
+    std::string id;
+    std::string collection;
+};
+
 // The account files in <program>/data/list/<id>.json and the operations that turn them
 // into rows of the account list and back.
 //
@@ -23,6 +30,7 @@ class AccountStore {
 public:
     static constexpr const char* kFolderField = "编辑框_视频素材目录";
     static constexpr const char* kIdField = "编辑框_账号标识";
+    static constexpr const char* kCollectionField = "编辑框_合集";
 
     AccountStore(std::filesystem::path programDir, WindowState& window, AccountTable& table, Dialogs& dialogs);
 
@@ -33,10 +41,12 @@ public:
     // Heard at the end of every loadAccountList, on its thread, with the rows it listed.
     int onListLoaded(std::function<void(int rows)> listener);
     void removeListLoadedListener(int id);
-    // Creates an account with the next free id and the material folder of the window.
+    // Creates an account with the next free id and the material folder and collection of the
+    // window.
     void addAccount();
-    // Writes the edited id's material folder into its file and into the selected row; an empty
-    // field or an id that is not usable is refused with a message and changes nothing.
+    // Writes the edited id's material folder and collection into its file and into the selected
+    // row, keeping the file's other keys; an empty folder or id field, or an id that is not
+    // usable, is refused with a message and changes nothing.
     void modifyAccount();
     // Deletes the id's file for good; a missing file is no error, an id that is not usable
     // deletes nothing.
@@ -59,6 +69,9 @@ private:
     // the file is there but cannot be read.
     std::optional<AccountRecord> storedRecord(const std::filesystem::path& file) const;
     bool validateEditFields();
+    EditedAccount editedAccount() const;
+    // The edited fields in the row's cells.
+    void showEdit(int row, const EditedAccount& edit);
 
     std::filesystem::path programDir_;
     WindowState& window_;

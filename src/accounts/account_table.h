@@ -21,10 +21,11 @@ enum AccountColumn : int {
     kColumnStatus = 4,     // 状态
     kColumnPublishing = 5, // 正在发布
     kColumnDoneToday = 6,  // 今天已发
+    kColumnCollection = 18, // 合集: last, so that adding it moved no other column
 };
 
-// The account list as data: rows of 18 text cells, safe to use from any thread, with
-// listeners that the window uses to mirror it. Operations on a row that does not exist
+// The account list as data: rows of text cells, one per column, safe to use from any thread,
+// with listeners that the window uses to mirror it. Operations on a row that does not exist
 // do nothing and reads of it give "".
 class AccountTable {
 public:

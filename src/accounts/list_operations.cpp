@@ -39,6 +39,9 @@ void AccountListOperations::selectRow(int row) {
     window_.setText(AccountStore::kIdField, table_.cell(row, kColumnId));
     const std::string folder = table_.cell(row, kColumnFolder);
     if (!folder.empty()) window_.setText(AccountStore::kFolderField, folder);
+    // Unlike the folder, an empty collection is shown too: an account without one would
+    // otherwise take the previous account's at its next modify.
+    window_.setText(AccountStore::kCollectionField, table_.cell(row, kColumnCollection));
 }
 
 void AccountListOperations::deleteRowAccount(int row) {
@@ -83,7 +86,8 @@ void AccountListOperations::moveRowToBottom(int row) {
     const AccountTable::Row moved = table_.row(row);
     const int last = table_.appendRow();
     table_.setCell(last, kColumnIndex, std::to_string(count));
-    for (int column : {kColumnNick, kColumnFolder, kColumnId}) table_.setCell(last, column, moved[column]);
+    for (int column : {kColumnNick, kColumnFolder, kColumnId, kColumnCollection})
+        table_.setCell(last, column, moved[column]);
     table_.removeRow(row);
 }
 

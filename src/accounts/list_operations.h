@@ -28,8 +28,8 @@ public:
     AccountListOperations(const AccountListOperations&) = delete;
     AccountListOperations& operator=(const AccountListOperations&) = delete;
 
-    // The row becomes the account being edited: its id, and its material folder unless the
-    // row has none (the field then keeps the previous account's folder).
+    // The row becomes the account being edited: its id, its collection, and its material
+    // folder unless the row has none (the field then keeps the previous account's folder).
     void selectRow(int row);
     // "删除此账号": deletes the row's file and reloads the list, renumbered from 1.
     void deleteRowAccount(int row);
@@ -41,8 +41,8 @@ public:
     // Makes the row current and its id the edited one, and gives that id; nothing when there
     // is no such row, and nothing but a message when its id is not usable.
     std::optional<std::string> pickForLogIn(int row);
-    // The row's nickname, folder and id go to a new last row numbered with the old row
-    // count, then the row is removed. The status columns stay behind, the other rows keep
+    // The row's nickname, folder, id and collection go to a new last row numbered with the old
+    // row count, then the row is removed. The status columns stay behind, the other rows keep
     // their numbers and the files are not touched.
     void moveRowToBottom(int row);
     // An empty used-videos field becomes programDir/已使用视频, and that folder is created.

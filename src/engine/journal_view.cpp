@@ -59,6 +59,7 @@ void appendJournalRows(const std::vector<JournalEntry>& entries, std::vector<Jou
         row.undecided = unknown;
         row.result = failed ? "上传失败" : unknown ? "待核实" : "已发布";
         row.reason = reasonShown(entry);
+        if (row.published) row.schedule = entry.schedule;
         row.recordFolder = entry.recordFolder;
         row.file = entry.video;
         rows.push_back(std::move(row));

@@ -19,6 +19,7 @@ struct JournalRow {
     std::string title;
     std::string result;  // "已发布", "上传失败" or "待核实"
     std::string reason;  // a failure's reason; a publication's evidence and the site's number
+    std::string schedule;  // a publication the site makes public later: when, "2024-05-01 13:05"
     std::string recordFolder;
     bool failed = false;
     bool published = false;  // the site has it (a "submitted" line)

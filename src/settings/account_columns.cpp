@@ -22,6 +22,7 @@ const std::array<AccountColumnSpec, kAccountColumnCount>& accountColumns() {
         {"昨日收入", 50},
         {"本月", 50},
         {"总收入", 50},
+        {"合集", 80},
     }};
     return columns;
 }

@@ -57,6 +57,8 @@ std::vector<ControlDef> buildTable() {
         {.name = "标签14", .kind = K::Label, .parent = "分组框2", .geometry = {254, 58, 316, 20}},
         {.name = "选择框_单独设置", .kind = K::CheckBox, .parent = "分组框2", .geometry = {12, 90, 290, 20},
          .caption = "每个账号使用不同的分类、标签、简介信息（新）", .enabled = false},
+        {.name = "标签_合集", .kind = K::Label, .parent = "分组框2", .geometry = {316, 90, 48, 20}, .caption = "合集："},
+        {.name = "编辑框_合集", .kind = K::TextField, .parent = "分组框2", .geometry = {366, 88, 200, 24}},
         {.name = "按钮14", .kind = K::Button, .parent = "分组框2", .geometry = {12, 128, 120, 32},
          .caption = "配置登陆此账号"},
         {.name = "按钮_删除本账号", .kind = K::Button, .parent = "分组框2", .geometry = {144, 128, 100, 32},

@@ -93,6 +93,7 @@ public:
     CLIPMILL_SETTING(TextSetting, 编辑框_视频素材目录);
     CLIPMILL_SETTING(TextSetting, 编辑框_账号标识);
     CLIPMILL_SETTING(CheckSetting, 选择框_单独设置);
+    CLIPMILL_SETTING(TextSetting, 编辑框_合集);
     CLIPMILL_SETTING(DropDownSetting, 组合框1);
     CLIPMILL_SETTING(DropDownSetting, 组合框2);
     CLIPMILL_SETTING(RadioSetting, 单选框_自制);

@@ -43,13 +43,14 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         case Video: return toQt(row->video);
         case Title: return toQt(row->title);
         case Result: return toQt(row->result);
+        case Schedule: return toQt(row->schedule);
         case Reason: return toQt(row->reason);
         default: return {};
     }
 }
 
 QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const headers[] = {"时间", "账号", "昵称", "视频", "标题", "结果", "原因"};
+    static const char* const headers[] = {"时间", "账号", "昵称", "视频", "标题", "结果", "定时发布", "原因"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
     return toQt(headers[section]);
 }
@@ -120,8 +121,8 @@ JournalPage::JournalPage(std::filesystem::path journalFile, QWidget* parent)
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(20);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {128, 44, 60, 90, 90, 58};
-    for (int c = 0; c < 6; ++c) table_->setColumnWidth(c, widths[c]);
+    const int widths[] = {128, 44, 60, 90, 90, 58, 110};  // the reason takes the rest
+    for (int c = 0; c < JournalModel::Reason; ++c) table_->setColumnWidth(c, widths[c]);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(accounts_);

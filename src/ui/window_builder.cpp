@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "accounts/account_table.h"
 #include "settings/control_table.h"
 #include "ui/qt_text.h"
 #include "ui/spin_field.h"
@@ -225,6 +226,9 @@ void WindowBuilder::addList(const ControlDef& def) {
     list->setHeaderLabels(headers);
     list->header()->setStretchLastSection(false);
     for (size_t i = 0; i < def.widths.size(); ++i) list->setColumnWidth(static_cast<int>(i), def.widths[i]);
+    // The columns after 今天已发 are never filled: the collection, last by index, is shown
+    // before them so that it is found without scrolling past them.
+    list->header()->moveSection(kColumnCollection, kColumnDoneToday + 1);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);

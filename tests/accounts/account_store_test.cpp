@@ -29,6 +29,7 @@ std::vector<ControlDef> editFields() {
     return {
         {.name = AccountStore::kFolderField, .kind = ControlKind::TextField},
         {.name = AccountStore::kIdField, .kind = ControlKind::TextField, .defaultText = "100"},
+        {.name = AccountStore::kCollectionField, .kind = ControlKind::TextField},
     };
 }
 
@@ -77,7 +78,7 @@ TEST_F(AccountStoreTest, AddTakesTheFirstFreeIdAndWritesTheNewAccount) {
     EXPECT_EQ(cells(1), (std::vector<std::string>{"2", "", "/videos/a", "101", "已添加"}));
     EXPECT_EQ(file("101"),
               "{\n    \"昵称\": \"自动获取\",\n    \"素材目录\": \"/videos/a\",\n    \"缓存id\": \"101\",\n"
-              "    \"分类1\": 0,\n    \"分类2\": 0,\n    \"标签\": \"\",\n    \"简介\": \"\"\n}\n");
+              "    \"分类1\": 0,\n    \"分类2\": 0,\n    \"标签\": \"\",\n    \"简介\": \"\",\n    \"合集\": \"\"\n}\n");
 
     store.addAccount();
     EXPECT_EQ(window.text(AccountStore::kIdField), "103");
@@ -159,6 +160,41 @@ TEST_F(AccountStoreTest, ModifyRewritesFolderAndFixedKeysButKeepsNickAndOtherKey
     EXPECT_EQ(table.cell(row, kColumnFolder), "/new");
     EXPECT_EQ(table.cell(row, kColumnNick), "小明");
     EXPECT_EQ(readFile("101").text("素材目录"), "");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The collection is edited with the other fields: add and modify store the field's text, also
+// an empty one that clears it, and a reload shows what the files hold.
+TEST_F(AccountStoreTest, CollectionIsStoredByAddAndModifyAndShownFromTheFile) {
+    window.setText(AccountStore::kCollectionField, "日常合集");
+    store.addAccount();
+    EXPECT_EQ(table.cell(0, kColumnCollection), "日常合集");
+    EXPECT_EQ(readFile("100").text("合集"), "日常合集");
+
+    writeFile("101", "{\"昵称\":\"小明\",\"素材目录\":\"/old\",\"缓存id\":\"101\",\"cookies\":\"c=1\",\"次数\":3}");
+    store.loadAccountList();
+    const int row = table.rowOf("101");
+    EXPECT_EQ(table.cell(row, kColumnCollection), "");
+    table.chooseRow(row);
+    edit("101", "/old");
+    window.setText(AccountStore::kCollectionField, "旅行记录");
+    store.modifyAccount();
+    EXPECT_EQ(table.cell(row, kColumnCollection), "旅行记录");
+    AccountRecord record = readFile("101");
+    EXPECT_EQ(record.text("合集"), "旅行记录");
+    EXPECT_EQ(record.text("昵称"), "小明");
+    EXPECT_EQ(record.text("cookies"), "c=1");
+    EXPECT_EQ(record.integer("次数"), 3);
+
+    store.loadAccountList();
+    EXPECT_EQ(table.cell(table.rowOf("100"), kColumnCollection), "日常合集");
+    EXPECT_EQ(table.cell(table.rowOf("101"), kColumnCollection), "旅行记录");
+
+    table.chooseRow(table.rowOf("101"));
+    window.setText(AccountStore::kCollectionField, "");
+    store.modifyAccount();
+    EXPECT_EQ(readFile("101").text("合集"), "");
+    EXPECT_EQ(readFile("101").text("cookies"), "c=1");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

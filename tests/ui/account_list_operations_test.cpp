@@ -193,6 +193,32 @@ TEST_F(ListOperationsTest, ARowWithoutFolderKeepsThePreviousFolderWhichModifyThe
     EXPECT_TRUE(waitUntil([&] { return column(kColumnFolder) == std::vector<std::string>{"/videos/1", "/videos/1"}; }));
 }
 
+// Selecting a row shows its collection, none included: an account without one must not take
+// the previous account's on its next modify. Moving a row to the bottom carries it along.
+TEST_F(ListOperationsTest, SelectingARowShowsItsCollectionWhichModifyStores) {
+    dir.write("data/list/100.json", R"({"缓存id":"100","素材目录":"/videos/1","合集":"日常合集"})");
+    dir.write("data/list/101.json", R"({"缓存id":"101","素材目录":"/videos/2"})");
+    QTest::mouseClick(widget("按钮_读取所有账号"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list()->topLevelItemCount() == 2; }));
+    const int withOne = column(kColumnId)[0] == "100" ? 0 : 1;
+    const int without = 1 - withOne;
+    EXPECT_EQ(column(kColumnCollection)[withOne], "日常合集");
+    select(withOne);
+    ASSERT_TRUE(shown("编辑框_合集", "日常合集"));
+    select(without);
+    ASSERT_TRUE(shown("编辑框_合集", ""));
+
+    widget<QLineEdit>("编辑框_合集")->setText(toQt("教程合集"));
+    QTest::mouseClick(widget("按钮_修改账号信息"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return column(kColumnCollection)[without] == "教程合集"; }));
+    EXPECT_NE(dir.read("data/list/101.json").find("\"合集\": \"教程合集\""), std::string::npos);
+
+    select(withOne);
+    action("此项移动到最底部")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return column(kColumnId).back() == "100"; }));
+    EXPECT_EQ(column(kColumnCollection), (std::vector<std::string>{"教程合集", "日常合集"}));
+}
+
 TEST_F(ListOperationsTest, ChangingTheMaterialFolderShowsTheHintWhetherTypedOrSetBySelection) {
     addAccounts(2);
     auto* hint = widget<QLabel>("标签14");

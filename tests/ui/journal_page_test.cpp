@@ -128,5 +128,30 @@ TEST(JournalPage, AnUnknownOutcomeCanBeDecidedByHand) {
     EXPECT_FALSE(published->isEnabled());  // decided now
 }
 
+// A publication the site makes public later shows when; one made public at once shows
+// nothing there, and neither does a failure.
+TEST(JournalPage, APublicationShowsItsScheduledTime) {
+    TempDir dir;
+    PublicationJournal journal(dir.path() / "data/发布记录.jsonl");
+    JournalEntry scheduled = entry(kEventSubmitted, "2026-12-13 09:00:00", "100", "a.mp4");
+    scheduled.schedule = "2026-12-14 10:05";
+    journal.append(scheduled);
+    journal.append(entry(kEventSubmitted, "2026-12-13 09:10:00", "100", "b.mp4"));
+    JournalEntry failed = entry(kEventFailed, "2026-12-13 09:20:00", "100", "c.mp4");
+    failed.reason = kFailElementMissing;
+    failed.schedule = "2026-12-14 10:10";
+    journal.append(failed);
+
+    ui::JournalPage page(journal.file());
+    auto& model = page.model();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
+    EXPECT_EQ(ui::fromQt(model.headerData(ui::JournalModel::Schedule, Qt::Horizontal, Qt::DisplayRole).toString()),
+              "定时发布");
+    EXPECT_EQ(cell(model, 2, ui::JournalModel::Schedule), "2026-12-14 10:05");
+    EXPECT_EQ(cell(model, 1, ui::JournalModel::Schedule), "");
+    EXPECT_EQ(cell(model, 0, ui::JournalModel::Schedule), "");
+    EXPECT_EQ(cell(model, 0, ui::JournalModel::Result), "上传失败");
+}
+
 }  // namespace
 }  // namespace clipmill::testing

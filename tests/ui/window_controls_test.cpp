@@ -115,6 +115,8 @@ TEST_F(ControlsTest, AccountListHasItsColumnsAndMenuAndTheStatusBarItsParts) {
     }
     EXPECT_EQ(headers, clipmill::testing::kAccountListHeaders);
     EXPECT_EQ(widths, clipmill::testing::kAccountListWidths);
+    // The columns after 今天已发 stay empty; the collection is shown before them.
+    EXPECT_EQ(list->header()->visualIndex(kColumnCollection), kColumnDoneToday + 1);
     auto* menu = list->findChild<QMenu*>(QStringLiteral("账号管理"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), QStringLiteral("账号管理"));
