@@ -16,6 +16,13 @@ namespace {
 constexpr int kFollowMs = 2000;
 const char* const kAllAccounts = "全部账号";
 const char* const kAllDays = "全部日期";
+
+// A row has a reason only when it failed and a scheduled time only when it was published: one
+// column shows either, so the narrow page keeps both in sight.
+std::string noteOf(const JournalRow& row) {
+    if (row.reason.empty() && !row.schedule.empty()) return "定时发布：" + row.schedule;
+    return row.reason;
+}
 }  // namespace
 
 int JournalModel::rowCount(const QModelIndex& parent) const {
@@ -43,14 +50,13 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         case Video: return toQt(row->video);
         case Title: return toQt(row->title);
         case Result: return toQt(row->result);
-        case Schedule: return toQt(row->schedule);
-        case Reason: return toQt(row->reason);
+        case Reason: return toQt(noteOf(*row));
         default: return {};
     }
 }
 
 QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const headers[] = {"时间", "账号", "昵称", "视频", "标题", "结果", "定时发布", "原因"};
+    static const char* const headers[] = {"时间", "账号", "昵称", "视频", "标题", "结果", "原因/定时"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
     return toQt(headers[section]);
 }
@@ -121,7 +127,7 @@ JournalPage::JournalPage(std::filesystem::path journalFile, QWidget* parent)
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(20);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {128, 44, 60, 90, 90, 58, 110};  // the reason takes the rest
+    const int widths[] = {128, 44, 60, 90, 90, 58};  // the reason takes the rest
     for (int c = 0; c < JournalModel::Reason; ++c) table_->setColumnWidth(c, widths[c]);
 
     auto* filters = new QHBoxLayout;

@@ -24,7 +24,7 @@ namespace clipmill::ui {
 class JournalModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Time, Account, Nickname, Video, Title, Result, Schedule, Reason, ColumnCount };
+    enum Column { Time, Account, Nickname, Video, Title, Result, Reason, ColumnCount };
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

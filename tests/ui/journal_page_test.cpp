@@ -128,8 +128,8 @@ TEST(JournalPage, AnUnknownOutcomeCanBeDecidedByHand) {
     EXPECT_FALSE(published->isEnabled());  // decided now
 }
 
-// A publication the site makes public later shows when; one made public at once shows
-// nothing there, and neither does a failure.
+// A publication the site makes public later shows when, where a failure shows its reason; one
+// made public at once shows nothing there.
 TEST(JournalPage, APublicationShowsItsScheduledTime) {
     TempDir dir;
     PublicationJournal journal(dir.path() / "data/发布记录.jsonl");
@@ -145,11 +145,11 @@ TEST(JournalPage, APublicationShowsItsScheduledTime) {
     ui::JournalPage page(journal.file());
     auto& model = page.model();
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
-    EXPECT_EQ(ui::fromQt(model.headerData(ui::JournalModel::Schedule, Qt::Horizontal, Qt::DisplayRole).toString()),
-              "定时发布");
-    EXPECT_EQ(cell(model, 2, ui::JournalModel::Schedule), "2026-12-14 10:05");
-    EXPECT_EQ(cell(model, 1, ui::JournalModel::Schedule), "");
-    EXPECT_EQ(cell(model, 0, ui::JournalModel::Schedule), "");
+    EXPECT_EQ(ui::fromQt(model.headerData(ui::JournalModel::Reason, Qt::Horizontal, Qt::DisplayRole).toString()),
+              "原因/定时");
+    EXPECT_EQ(cell(model, 2, ui::JournalModel::Reason), "定时发布：2026-12-14 10:05");
+    EXPECT_EQ(cell(model, 1, ui::JournalModel::Reason), "");
+    EXPECT_EQ(cell(model, 0, ui::JournalModel::Reason), "找不到页面元素");
     EXPECT_EQ(cell(model, 0, ui::JournalModel::Result), "上传失败");
 }
 
