@@ -19,9 +19,10 @@ const char* const kAllDays = "全部日期";
 
 // A row has a reason only when it failed and a scheduled time only when it was published: one
 // column shows either, so the narrow page keeps both in sight.
+// The time is at most 15 days ahead, so the year goes without saying: "定时 12-14 10:05".
 std::string noteOf(const JournalRow& row) {
-    if (row.reason.empty() && !row.schedule.empty()) return "定时发布：" + row.schedule;
-    return row.reason;
+    if (!row.reason.empty() || row.schedule.size() < 5) return row.reason;
+    return "定时 " + row.schedule.substr(5);
 }
 }  // namespace
 
@@ -42,6 +43,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ForegroundRole && row->failed) return QColor(Qt::red);
     if (role == Qt::ForegroundRole && row->undecided) return QColor(0xb3, 0x6b, 0x00);
     if (role == Qt::ToolTipRole && row->undecided) return toQt("结果待核实：选中后可手动确认已发布或未发布");
+    if (role == Qt::ToolTipRole && !row->schedule.empty()) return toQt("定时发布：" + row->schedule);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case Time: return toQt(row->time);

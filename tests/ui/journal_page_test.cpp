@@ -147,7 +147,9 @@ TEST(JournalPage, APublicationShowsItsScheduledTime) {
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
     EXPECT_EQ(ui::fromQt(model.headerData(ui::JournalModel::Reason, Qt::Horizontal, Qt::DisplayRole).toString()),
               "原因/定时");
-    EXPECT_EQ(cell(model, 2, ui::JournalModel::Reason), "定时发布：2026-12-14 10:05");
+    EXPECT_EQ(cell(model, 2, ui::JournalModel::Reason), "定时 12-14 10:05");
+    EXPECT_EQ(ui::fromQt(model.data(model.index(2, ui::JournalModel::Reason), Qt::ToolTipRole).toString()),
+              "定时发布：2026-12-14 10:05");
     EXPECT_EQ(cell(model, 1, ui::JournalModel::Reason), "");
     EXPECT_EQ(cell(model, 0, ui::JournalModel::Reason), "找不到页面元素");
     EXPECT_EQ(cell(model, 0, ui::JournalModel::Result), "上传失败");
