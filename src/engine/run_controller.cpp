@@ -272,7 +272,9 @@ private:
     }
 
     UploadJob composeJob(const std::string& video, const std::string& schedule) {
-        UploadJob job = services().composer.composeJob(jobAccount(), video);
+        const JobAccount account = jobAccount();
+        if (!account.collection.empty()) pageTakesPublishOptions();  // says so once when it has none
+        UploadJob job = services().composer.composeJob(account, video);
         job.scheduleTime = schedule;
         return job;
     }

@@ -76,13 +76,18 @@ TEST(RunSchedule, ThePageDecidesWhetherTheTimeAndTheCollectionReachTheJob) {
         for (const UploadJob& job : jobs) EXPECT_EQ(job.scheduleTime.empty(), classic);
         EXPECT_EQ(h.logLines.size(), classic ? 1u : 0u) << ::testing::PrintToString(h.logLines);
     }
-    RunHarness now;
-    apply(now.window, kOnePass);
-    now.window.setChecked("单选框_立即发布", true);
-    now.addAccount("100", 1);
-    now.runToEnd();
-    ASSERT_EQ(now.publisher.jobs().size(), 1u);
-    EXPECT_EQ(now.publisher.jobs()[0].scheduleTime, "");
+    for (const bool classic : {false, true}) {
+        RunHarness now;
+        now.composer.takesPublishOptions = !classic;
+        now.collections["100"] = "旅行记录";
+        apply(now.window, kOnePass);
+        now.window.setChecked("单选框_立即发布", true);
+        now.addAccount("100", 1);
+        now.runToEnd();
+        ASSERT_EQ(now.publisher.jobs().size(), 1u);
+        EXPECT_EQ(now.publisher.jobs()[0].scheduleTime, "");
+        EXPECT_EQ(now.logLines.size(), classic ? 1u : 0u) << "a collection alone is noted too";
+    }
 }
 
 // Settings that cannot be meant stop Start with a message, before any video is touched.
