@@ -124,15 +124,7 @@ bool writeTitle(PageWork& work) {
 bool setStatement(PageWork& work) {
     work.title("设置创作声明");
     const std::string& statement = creationStatementOf(work.job());
-    const int at = entryNamed(work, role::kStatementOption, statement);
-    if (at == 0) {
-        work.fail(optionMissingFailure("创作声明", statement));
-        return false;
-    }
-    const SelectorMatch options = work.resolve(role::kStatementOption);
-    const Waited chosen = chooseEntry(work, role::kStatementOpener, options.selector, at);
-    if (chosen == Waited::Stopped) return false;
-    if (chosen == Waited::TimedOut) work.missed(role::kStatementOption, options.named, at, "click");
+    if (!chooseEntryNamed(work, role::kStatementOpener, role::kStatementOption, "创作声明", statement)) return false;
     if (!work.wait(800)) return false;
     if (work.job().originality != Originality::Repost) return true;
     return retypeField(work, role::kSource, work.job().repostSource);

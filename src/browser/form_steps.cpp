@@ -63,6 +63,19 @@ int entryNamed(PageWork& work, const char* role, const std::string& name) {
     return 0;
 }
 
+bool chooseEntryNamed(PageWork& work, const char* opener, const char* optionRole, const std::string& what,
+                      const std::string& name) {
+    const int at = entryNamed(work, optionRole, name);
+    if (at == 0) {
+        work.fail(optionMissingFailure(what, name));
+        return false;
+    }
+    const SelectorMatch options = work.resolve(optionRole);
+    const Waited chosen = chooseEntry(work, opener, options.selector, at);
+    if (chosen == Waited::TimedOut) work.missed(optionRole, options.named, at, "click");
+    return chosen != Waited::Stopped;
+}
+
 Waited waitUntil(PageWork& work, int mostMs, const std::function<bool()>& done) {
     for (int waited = 0;; waited += kLookMs) {
         if (done()) return Waited::Done;

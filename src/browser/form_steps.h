@@ -31,4 +31,11 @@ Waited chooseEntry(PageWork& work, const char* opener, const std::string& entry,
 // The 1-based position of the entry of `role` whose text is `name`; 0 when none is.
 int entryNamed(PageWork& work, const char* role, const std::string& name);
 
+// Chooses the entry of `optionRole` whose text is `name`, opening the list by `opener` when
+// needed. A name the list does not offer fails the video (`what` names the list, "合集").
+// False when the video failed or the run stopped; an entry that would not take the click is
+// noted and the step goes on.
+bool chooseEntryNamed(PageWork& work, const char* opener, const char* optionRole, const std::string& what,
+                      const std::string& name);
+
 }  // namespace clipmill

@@ -123,15 +123,7 @@ bool setCollection(PageWork& work) {
         work.click(role::kCollection, 0);
         if (waitUntil(work, kPanelOpensMs, offered) == Waited::Stopped) return false;
     }
-    const int at = entryNamed(work, role::kCollectionOption, name);
-    if (at == 0) {
-        work.fail(optionMissingFailure("合集", name));
-        return false;
-    }
-    const SelectorMatch options = work.resolve(role::kCollectionOption);
-    const Waited chosen = chooseEntry(work, role::kCollection, options.selector, at);
-    if (chosen == Waited::TimedOut) work.missed(role::kCollectionOption, options.named, at, "click");
-    return chosen != Waited::Stopped && work.wait(500);
+    return chooseEntryNamed(work, role::kCollection, role::kCollectionOption, "合集", name) && work.wait(500);
 }
 
 std::string shownCollection(PageWork& work) { return work.readText(role::kCollection, 0); }
