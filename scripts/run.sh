@@ -14,7 +14,7 @@ fi
 
 # Xvfb picks a free display number itself and writes it to the descriptor given.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 stop_all() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null

@@ -28,7 +28,7 @@ printf '{"昵称":"自动获取","素材目录":"/home/user/视频/素材一","�
 printf '{"昵称":"小剪刀","素材目录":"/home/user/视频/素材二","缓存id":"101","合集":"旅行记录"}' >"$work/data/list/101.json"
 if [ -n "${CLIPMILL_JOURNAL:-}" ]; then cp "$CLIPMILL_JOURNAL" "$work/data/发布记录.jsonl"; fi
 
-Xvfb -displayfd 3 -screen 0 1100x640x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1100x640x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }

@@ -72,7 +72,7 @@ printf '[编辑框]\r\n编辑框_单账号上传=3\r\n编辑框_视频间隔=0\r
   iconv -f UTF-8 -t GBK >"$program_dir/data/setsoft.ini"
 
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n1 "$work/display")"

@@ -59,7 +59,7 @@ videos_left() {
 # start_virtual_display WORK: an Xvfb on a free display number, which becomes DISPLAY.
 start_virtual_display() {
   local display_file="$1/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
   [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; return 1; }

@@ -28,7 +28,7 @@ protected:
     }
     void startAndCrash() {
         startProgram();
-        ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty()) << "no main window";
+        ASSERT_TRUE(windowShows(kMainWindow));
         ASSERT_EQ(::kill(program->pid(), SIGSEGV), 0);
     }
 };

@@ -66,14 +66,19 @@ int ProgramOutput::count(const std::string& text) const {
         std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
+std::string ProgramOutput::text() const {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const auto& line : lines_) all += "  " + line + "\n";
+    return all;
+}
+
 ::testing::AssertionResult ProgramOutput::waitFor(const std::string& text, int occurrences,
                                                   std::chrono::milliseconds timeout) const {
     auto result = pollUntil([&] { return count(text) >= occurrences; }, timeout);
     if (result) return result;
-    std::lock_guard lock(mutex_);
-    result << "; waiting for " << occurrences << " lines with \"" << text << "\" among what the program wrote:";
-    for (const auto& line : lines_) result << "\n  " << line;
-    return result;
+    return result << "; waiting for " << occurrences << " lines with \"" << text
+                  << "\" among what the program wrote:\n" << this->text();
 }
 
 void ProgramTest::SetUp() {
@@ -206,6 +211,18 @@ std::string ProgramTest::waitForWindow(const std::string& name, int timeoutMs) {
     pollUntil([&] { return !(found = xdotool({"search", "--onlyvisible", "--name", "^" + name})).empty(); },
               std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(50));
     return found.substr(0, found.find('\n'));
+}
+
+::testing::AssertionResult ProgramTest::windowShows(const std::string& name) {
+    if (!waitForWindow(name, kWindowWaitMs).empty()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "no window \"" << name << "\" after " << kWindowWaitMs << " ms";
+    if (program) {
+        const int exitCode = program->wait(0);
+        if (exitCode >= 0) failure << "; the program ended with " << exitCode;
+    }
+    failure << "; windows shown:\n" << xdotool({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"});
+    if (output) failure << "\nwhat the program wrote:\n" << output->text();
+    return failure;
 }
 
 void ProgramTest::clickInWindow(const std::string& window, int x, int y) {

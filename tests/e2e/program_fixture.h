@@ -32,6 +32,8 @@ public:
 
     // The lines so far that contain `text`.
     int count(const std::string& text) const;
+    // Every line so far, indented, a line each.
+    std::string text() const;
     // Waits until `occurrences` lines contain `text`; a failure shows the lines so far.
     ::testing::AssertionResult waitFor(const std::string& text, int occurrences, std::chrono::milliseconds timeout) const;
 
@@ -86,6 +88,9 @@ protected:
     int passesSoFar() const;
     // The id of the visible window whose name starts with `name`, or "" after the timeout.
     std::string waitForWindow(const std::string& name, int timeoutMs);
+    // Waits kWindowWaitMs for that window; a failure says whether the program ended, what it
+    // wrote and which windows were shown instead.
+    ::testing::AssertionResult windowShows(const std::string& name);
     void clickInWindow(const std::string& window, int x, int y);
     void pressHotKey();
     // Closes the window as a window manager's close button does.

@@ -23,7 +23,7 @@ using ProgramRun = ProgramTest;
 
 TEST_F(ProgramRun, StartsThroughTheStartupWindowLogsAndEndsWithTheCloseButton) {
     startProgram();
-    ASSERT_FALSE(waitForWindow("Clipmill$", kWindowWaitMs).empty()) << "no start-up window";
+    ASSERT_TRUE(windowShows("Clipmill$"));
     const std::string main = waitForWindow(kMainWindow, kWindowWaitMs);
     ASSERT_FALSE(main.empty()) << "no main window";
     EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Clipmill$"}).empty()) << "start-up window still shown";
@@ -100,7 +100,7 @@ TEST_F(ProgramRun, RestartStartsTheProgramAgainFromAFolderWithSpacesAndQuotes) {
 
 TEST_F(ProgramRun, ASecondStartInTheSameFolderSaysSoAndEndsWhileTheFirstRunsOn) {
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(windowShows(kMainWindow));
     auto second = startAnotherCopy();
     const std::string box = waitForWindow("信息：", kWindowWaitMs);
     ASSERT_FALSE(box.empty()) << "no box from the second copy";

@@ -31,7 +31,7 @@ protected:
 
     void startAndPressStart() {
         startProgram();
-        ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+        ASSERT_TRUE(windowShows(kMainWindow));
         ASSERT_TRUE(waitForAccountList(1));
         ASSERT_TRUE(startRun());
     }
@@ -86,7 +86,7 @@ TEST_F(PublicationEdges, KilledWhileTheAnswerIsAwaitedIsDecidedAtTheNextStart) {
     EXPECT_EQ(journalEvents(), std::vector<std::string>{"submitting"});
 
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(windowShows(kMainWindow));
     ASSERT_TRUE(waitForAccountList(1));
     EXPECT_TRUE(pollUntil([&] { return !videoStays(); }, std::chrono::seconds(60)))
         << ::testing::PrintToString(journalEvents());

@@ -65,7 +65,7 @@ TEST_F(ScheduledPublishing, ThreeVideosAnHourApartIntoTheCollectionAndASecondRun
                   {"单选框标签固定", "单选框_定时发布"});
     const long long started = static_cast<long long>(std::time(nullptr));
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(windowShows(kMainWindow));
     ASSERT_TRUE(waitForAccountList(1));
     ASSERT_TRUE(startRun());
     ASSERT_TRUE(pollUntil([&] { return accepted(recordFile) >= 3; }, std::chrono::seconds(240)))
@@ -125,7 +125,7 @@ TEST_F(ScheduledPublishing, AnAccountRefusedForPostingTooOftenStillRestsAfterARe
     ASSERT_EQ(waitForExit(10000), 0);
     std::ofstream(materialFolder("101") / "视频101_3.mp4", std::ios::binary) << std::string(100003, 'v');
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(windowShows(kMainWindow));
     ASSERT_TRUE(waitForAccountList(2));
     ASSERT_TRUE(startRun());
     ASSERT_TRUE(pollUntil([&] { return accepted(recordFile) >= 3; }, std::chrono::seconds(120)))
@@ -147,7 +147,7 @@ TEST_F(ScheduledPublishing, ASignedOutAccountIsToldOnTheDesktopOnceARun) {
     addAccount("100", 1);
     writeSettings({{"编辑框_循环间隔", "1"}});
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(windowShows(kMainWindow));
     ASSERT_TRUE(waitForAccountList(1));
     ASSERT_TRUE(startRun());
     ASSERT_TRUE(waitForPasses(passesSoFar(), 2));

@@ -59,7 +59,7 @@ TEST_F(ProgramOnTodaysPage, TwoAccountsPublishEveryVideoThroughANoticeWithEveryF
     std::ofstream(programDir / "data" / "setsoft.ini", std::ios::binary | std::ios::app)
         << utf8ToGbk("[pz]\r\nf1=9\r\n");
     startProgram();
-    ASSERT_FALSE(waitForWindow(kMainWindow, kWindowWaitMs).empty());
+    ASSERT_TRUE(windowShows(kMainWindow));
     ASSERT_TRUE(waitForAccountList(2));
     ASSERT_TRUE(startRun());
     ASSERT_TRUE(pollUntil([&] { return countIn(recordFile, "\"event\":\"submit\"") >= 4; }, std::chrono::seconds(300)))
